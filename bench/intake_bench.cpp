@@ -71,7 +71,7 @@ std::string largestReceipt() {
 static void BM_ObradaLargestReceipt(benchmark::State& state) {
     Bridge b;
     b.put("Bon", "00001.bon", largestReceipt());
-    b.app->Form1.BonFileName = "00001.bon";
+    b.app->receipt.BonFileName = "00001.bon";
     for (auto _ : state) b.app->intake.Obrada();
     if (b.checked != static_cast<int>(state.iterations())) state.SkipWithError("the receipt did not pass its checks");
 }
@@ -91,7 +91,7 @@ static void BM_IdleTickAmong2000Files(benchmark::State& state) {
     b.put("Bon", ".00001.bon", largestReceipt());
     b.app->Form1.Timer.setEnabled(true);
     for (auto _ : state) b.app->intake.TimerTimer();
-    if (b.checked != 0 || !b.app->Form1.Timer.enabled() || !b.app->Form1.BonFileName.empty())
+    if (b.checked != 0 || !b.app->Form1.Timer.enabled() || !b.app->receipt.BonFileName.empty())
         state.SkipWithError("the tick took a file");
 }
 BENCHMARK(BM_IdleTickAmong2000Files)->Unit(benchmark::kMicrosecond);

@@ -70,7 +70,7 @@ struct Shop {
         const long long paused = clock.pausedMs;
         wireBytes = 0;
         const long long entries = static_cast<long long>(sim.journal().entries().size());
-        while (static_cast<long long>(sim.journal().entries().size()) == entries || app->Form1.ReceiptActive) {
+        while (static_cast<long long>(sim.journal().entries().size()) == entries || app->receipt.ReceiptActive) {
             loop->run(1);
             if (clock.elapsedMs - start > 600000) throw std::runtime_error("the receipt was not printed");
         }

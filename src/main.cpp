@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/models.h"
+#include "base/models.h"
 #include "demo.h"
 #include "gui_front_end.h"
 #include "headless_front_end.h"

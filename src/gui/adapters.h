@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "app/ports.h"
+#include "base/ports.h"
 
 namespace kestora::gui {
 

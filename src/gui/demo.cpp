@@ -6,9 +6,9 @@
 #include <iostream>
 #include <vector>
 
-#include "app/config.h"
-#include "app/cp1251.h"
-#include "app/ini_file.h"
+#include "base/config.h"
+#include "base/cp1251.h"
+#include "base/ini_file.h"
 #include "articles/article_table.h"
 #include "loopback.h"
 

@@ -32,7 +32,7 @@ Runtime::Runtime(OperatorPort& op, ViewPort& view, const std::filesystem::path& 
     tcp_.onByte = [this](std::uint8_t b) { receivedTcpByte(b); };
     tcp_.onLost = [this] { tcpLost(); };
 
-    for (CoreTimer* t : {&app_->Form1.Timer, &app_->Form1.TimerKasa}) {
+    for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.TimerKasa}) {
         auto* qt = new QTimer(this);
         qt->setObjectName(QString::fromStdString(t->name()));
         connect(qt, &QTimer::timeout, this, [this, t] { app_->deferrableEntry([t] { t->fire(); }); });

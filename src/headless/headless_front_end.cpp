@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kestora::headless {
 

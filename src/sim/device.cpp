@@ -1,6 +1,6 @@
 #include "device.h"
 
-#include "app/cp1251.h"
+#include "base/cp1251.h"
 #include "link/encodings.h"
 
 namespace kestora::sim {

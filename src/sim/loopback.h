@@ -5,7 +5,7 @@
 // the demo).
 #include <functional>
 
-#include "app/ports.h"
+#include "base/ports.h"
 #include "simulator.h"
 
 namespace kestora::sim {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ports.h"
+#include "base/ports.h"
 #include "articles/article_table.h"
 
 namespace kestora::test {

@@ -305,15 +305,16 @@ TEST(Commands, GoldenFrames) {
         // With TCP chosen, printer frames take it and cash-register frames stay on the serial port.
         a.FrmKonf.selectIp();
         b.tcp.connected_ = true;
-        f.FrameSeq = 7;
-        f.Step = g.step;
-        f.TimerKasa.setEnabled(false);
-        f.ServiceWaiting = 0;
-        f.ReceiptRetries = f.ServiceRetries = 3;
-        a.link.ReceiptFrame = a.link.ServiceFrame = stale;
-        a.link.ServiceFrameText = staleText;
-        a.link.rx.clear();
-        for (std::uint8_t v : {0xAA, 0x01, 0x02}) a.link.rx.append(v);
+        a.sender.FrameSeq = 7;
+        // The receipt's line and the article loops' counter start alike.
+        a.receipt.Step = a.articleMemory.Step = g.step;
+        a.sender.TimerKasa.setEnabled(false);
+        a.sender.ServiceWaiting = 0;
+        a.sender.ReceiptRetries = a.sender.ServiceRetries = 3;
+        a.sender.ReceiptFrame = a.sender.ServiceFrame = stale;
+        a.sender.ServiceFrameText = staleText;
+        a.sender.rx.clear();
+        for (std::uint8_t v : {0xAA, 0x01, 0x02}) a.sender.rx.append(v);
         b.serial.written.clear();
         b.tcp.written.clear();
         b.clock.pauses.clear();
@@ -337,13 +338,13 @@ TEST(Commands, GoldenFrames) {
 
         const bool isReceipt = g.sent == receipt || g.sent == receiptNoCopy;
         const bool isService = g.sent == service || g.sent == serviceText;
-        EXPECT_EQ(f.TimerKasa.enabled(), isReceipt || isService);
-        EXPECT_EQ(f.ReceiptRetries, isReceipt ? 0 : 3);
-        EXPECT_EQ(f.ServiceRetries, isService ? 0 : 3);
-        EXPECT_EQ(f.ServiceWaiting, isService ? 1 : 0);
-        EXPECT_EQ(a.link.ReceiptFrame, g.sent == receipt ? copyOf(g.frame) : stale);
-        EXPECT_EQ(a.link.ServiceFrame, g.sent == service ? copyOf(g.frame) : stale);
-        EXPECT_EQ(a.link.ServiceFrameText, g.sent == serviceText ? g.frame : staleText);
+        EXPECT_EQ(a.sender.TimerKasa.enabled(), isReceipt || isService);
+        EXPECT_EQ(a.sender.ReceiptRetries, isReceipt ? 0 : 3);
+        EXPECT_EQ(a.sender.ServiceRetries, isService ? 0 : 3);
+        EXPECT_EQ(a.sender.ServiceWaiting, isService ? 1 : 0);
+        EXPECT_EQ(a.sender.ReceiptFrame, g.sent == receipt ? copyOf(g.frame) : stale);
+        EXPECT_EQ(a.sender.ServiceFrame, g.sent == service ? copyOf(g.frame) : stale);
+        EXPECT_EQ(a.sender.ServiceFrameText, g.sent == serviceText ? g.frame : staleText);
 
         std::array<std::uint8_t, RxBufferState::kSize> held{};
         if (g.buffer == untouched) {
@@ -351,11 +352,11 @@ TEST(Commands, GoldenFrames) {
             held[1] = 0x01;
             held[2] = 0x02;
         }
-        EXPECT_EQ(a.link.rx.RxBuffer, held);
-        EXPECT_EQ(a.link.rx.RxLength, g.buffer == cleared ? 0 : 3);
+        EXPECT_EQ(a.sender.rx.RxBuffer, held);
+        EXPECT_EQ(a.sender.rx.RxLength, g.buffer == cleared ? 0 : 3);
 
         EXPECT_EQ(b.clock.pauses, g.pauseMs ? std::vector<int>{g.pauseMs} : std::vector<int>{});
-        EXPECT_EQ(f.Step, g.stepAfter < 0 ? g.step : g.stepAfter);
+        EXPECT_EQ(a.receipt.Step, g.stepAfter < 0 ? g.step : g.stepAfter);
     }
 }
 
@@ -364,11 +365,11 @@ TEST(Commands, ModelTwoResendsItsShortFrameTextUnchanged) {
     b.writeWorkingConfig("", 2);
     b.activate();
     App& a = b.app();
-    a.Form1.Step = 0;
+    a.articleMemory.Step = 0;
     a.commands.CitanjeArtikla(0);
-    a.Form1.Step = 4;
+    a.articleMemory.Step = 4;
     b.serial.written.clear();
-    a.commands.resendServiceFrameText();
+    a.sender.resendServiceFrameText();
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], (Bytes{0x5F, 0x80, 0x02, 0x00, 0x01, 0x0D}));
 }
@@ -394,12 +395,12 @@ TEST(Commands, PeriodicReportWithABadDateSendsNothing) {
     b.activate();
     b.clock.current = {2026, 12, 10, 9, 30, 0, 0};
     App& a = b.app();
-    a.Form1.TimerKasa.setEnabled(false);
+    a.sender.TimerKasa.setEnabled(false);
     b.serial.written.clear();
     b.op.shown.clear();
     a.commands.Izvestaj(2, "2010-03-01", "31.03.2010");
     EXPECT_TRUE(b.serial.written.empty());
-    EXPECT_FALSE(a.Form1.TimerKasa.enabled());
+    EXPECT_FALSE(a.sender.TimerKasa.enabled());
     ASSERT_EQ(b.op.shown.size(), 1u);
     EXPECT_EQ(b.op.shown[0].title, "Greska");
     EXPECT_EQ(b.op.shown[0].text, "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao 10.12.2026");
@@ -415,7 +416,7 @@ TEST(Commands, PeriodicReportReadsDatesInTheShortDateFormat) {
     b.writeWorkingConfig("DatumFormat=yyyy-MM-dd\n", 4);
     b.activate();
     b.serial.written.clear();
-    b.app().Form1.FrameSeq = 7;
+    b.app().sender.FrameSeq = 7;
     b.app().commands.Izvestaj(2, "2010-03-01", "2010-03-31");
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], longFrame(4, 0x01, 0x08, {0x02, 0xCD, 0x87, 0x01, 0x00, 0xEB, 0x87, 0x01, 0x00}));

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/config.h"
-#include "app/ini_file.h"
+#include "base/config.h"
+#include "base/ini_file.h"
 #include "fakes.h"
 
 namespace kestora::test {

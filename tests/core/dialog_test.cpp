@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/operator_dialog.h"
+#include "base/operator_dialog.h"
 #include "fakes.h"
 
 namespace kestora::test {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ports.h"
+#include "base/ports.h"
 #include "link/encodings.h"
 
 namespace kestora::test {

@@ -55,7 +55,7 @@ struct MovesTest : ::testing::Test {
         b.activate();
         b.op.shown.clear();
         b.clock.current = {2009, 3, 5, 10, 0, 0, 0};
-        app().Form1.FrameSeq = 41;
+        app().sender.FrameSeq = 41;
     }
     fs::path put(const char* folder, const std::string& name, const std::string& body = "data") {
         const fs::path p = b.folder(folder) / name;
@@ -81,11 +81,11 @@ TEST_F(MovesTest, ArchivesIntoTheDaysFolder) {
 
 TEST_F(MovesTest, RefusedFilesGetTheirDescription) {
     put("Bon", "00017.bon");
-    app().Form1.ErrorText = "\rLinija 2: los format\rSuma placanja nije dobra";
+    app().receipt.ErrorText = "\rLinija 2: los format\rSuma placanja nije dobra";
     app().moves.PrebaciGreska("00017.bon", 1);
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.opis"), "\r\nLinija 2: los format\r\nSuma placanja nije dobra\r\n");
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
-    EXPECT_TRUE(app().Form1.ErrorText.empty());
+    EXPECT_TRUE(app().receipt.ErrorText.empty());
 
     // A command file with no message: one empty line.
     put("UKasu", "AIB.sys");
@@ -95,7 +95,7 @@ TEST_F(MovesTest, RefusedFilesGetTheirDescription) {
 
     // A second receipt with the same first five characters replaces both.
     put("Bon", "00017b.bon", "second");
-    app().Form1.ErrorText = "\rdruga";
+    app().receipt.ErrorText = "\rdruga";
     app().moves.PrebaciGreska("00017b.bon", 1);
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.opis"), "\r\ndruga\r\n");
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.err"), "second");

@@ -65,37 +65,42 @@ TEST(Answer, RecognisedByStartLengthAndEndOnly) {
 TEST(RxBuffer, ResetRuleAndBound) {
     Bench b;
     DeviceLink& link = b.app().link;
+    RxBufferState& rx = b.app().sender.rx;
     link.ReaderActive = true;
     // Serial: a chunk that starts with a stray byte is dropped whole.
     link.receivedSerialChunk({0x00, 0xAA, 0x01});
-    EXPECT_EQ(link.rx.RxLength, 0);
+    EXPECT_EQ(rx.RxLength, 0);
     link.receivedSerialChunk({0xAA, 0x01});
     link.receivedSerialChunk({0x02});
-    EXPECT_EQ(link.rx.RxLength, 3);
+    EXPECT_EQ(rx.RxLength, 3);
     // TCP: the rule runs after every byte, so only the stray byte goes.
-    link.rx.clear();
+    rx.clear();
     for (std::uint8_t x : {0x00, 0xAA, 0x01}) link.receivedTcpByte(x, true);
-    EXPECT_EQ(link.rx.RxLength, 2);
-    EXPECT_EQ(link.rx.RxBuffer[0], 0xAA);
+    EXPECT_EQ(rx.RxLength, 2);
+    EXPECT_EQ(rx.RxBuffer[0], 0xAA);
     // The TCP reader clears ServiceWaiting when it waits for the next byte,
     // after the answer handling (which may have sent a service frame).
-    link.onAnswerBytes = [&b] { b.app().Form1.ServiceWaiting = 1; };
+    const auto dispatch = link.onBytes;
+    link.onBytes = [&b, &dispatch](const Bytes& bytes) {
+        dispatch(bytes);
+        b.app().sender.ServiceWaiting = 1;
+    };
     link.receivedTcpByte(0x01, true);
-    EXPECT_EQ(b.app().Form1.ServiceWaiting, 0);
-    link.onAnswerBytes = nullptr;
+    EXPECT_EQ(b.app().sender.ServiceWaiting, 0);
+    link.onBytes = dispatch;
     // With the serial link chosen, TCP bytes are not taken.
-    const int before = link.rx.RxLength;
+    const int before = rx.RxLength;
     link.receivedTcpByte(0x02, false);
-    EXPECT_EQ(link.rx.RxLength, before);
+    EXPECT_EQ(rx.RxLength, before);
     // Never past the 260th byte.
-    link.rx.clear();
+    rx.clear();
     link.receivedSerialChunk(Bytes(300, 0xAA));
-    EXPECT_EQ(link.rx.RxLength, 260);
+    EXPECT_EQ(rx.RxLength, 260);
     // A reader that ended with its connection delivers nothing.
-    link.rx.clear();
+    rx.clear();
     link.tcpLost();
     link.receivedTcpByte(0xAA, true);
-    EXPECT_EQ(link.rx.RxLength, 0);
+    EXPECT_EQ(rx.RxLength, 0);
 }
 
 TEST(Sequence, WrapsInTheSequenceByte) {
@@ -103,9 +108,9 @@ TEST(Sequence, WrapsInTheSequenceByte) {
     b.writeWorkingConfig("", 4);
     b.activate();
     MainForm& f = b.app().Form1;
-    f.FrameSeq = 255;
+    b.app().sender.FrameSeq = 255;
     EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0xFF);
-    f.FrameSeq += 2;
+    b.app().sender.FrameSeq += 2;
     EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0x01);
 }
 
@@ -135,37 +140,37 @@ TEST(Disciplines, ServiceArmsTheWatchdogAndKeepsACopy) {
     b.activate();
     App& a = b.app();
     MainForm& f = a.Form1;
-    f.TimerKasa.setEnabled(false);
-    f.ServiceRetries = 2;
-    a.link.rx.append(0xAA);
+    a.sender.TimerKasa.setEnabled(false);
+    a.sender.ServiceRetries = 2;
+    a.sender.rx.append(0xAA);
     const WorkArea w = a.commands.commandFrame(0x15, {0x64, 0x00});
-    a.link.rx.clear();
-    a.commands.sendService(w, 100);
-    EXPECT_TRUE(f.TimerKasa.enabled());
-    EXPECT_EQ(f.ServiceWaiting, 1);
-    EXPECT_EQ(f.ServiceRetries, 0);
-    EXPECT_EQ(a.link.ServiceFrame, w.bytes);
+    a.sender.rx.clear();
+    a.sender.sendService(w, 100);
+    EXPECT_TRUE(a.sender.TimerKasa.enabled());
+    EXPECT_EQ(a.sender.ServiceWaiting, 1);
+    EXPECT_EQ(a.sender.ServiceRetries, 0);
+    EXPECT_EQ(a.sender.ServiceFrame, w.bytes);
     EXPECT_EQ(b.clock.pauses.back(), 100);
     EXPECT_EQ(b.serial.written.back(), w.toBytes());
     // A resend writes the copy unchanged, its sequence byte included.
-    f.FrameSeq += 2;
-    a.commands.resend(a.link.ServiceFrame);
+    a.sender.FrameSeq += 2;
+    a.sender.resend(a.sender.ServiceFrame);
     EXPECT_EQ(b.serial.written.back(), w.toBytes());
 
     // The receipt discipline keeps a copy on models 2, 3 and 4 only.
-    f.ReceiptRetries = 3;
-    a.commands.sendReceipt(w);
-    EXPECT_EQ(f.ReceiptRetries, 0);
-    EXPECT_EQ(a.link.ReceiptFrame, w.bytes);
+    a.sender.ReceiptRetries = 3;
+    a.sender.sendReceipt(w);
+    EXPECT_EQ(a.sender.ReceiptRetries, 0);
+    EXPECT_EQ(a.sender.ReceiptFrame, w.bytes);
     f.Model = 1;
-    a.link.ReceiptFrame = {};
-    a.commands.sendReceipt(a.commands.commandFrame(0x01));
-    EXPECT_EQ(StoredFrameLength(a.link.ReceiptFrame), 0);
+    a.sender.ReceiptFrame = {};
+    a.sender.sendReceipt(a.commands.commandFrame(0x01));
+    EXPECT_EQ(StoredFrameLength(a.sender.ReceiptFrame), 0);
 
     // The plain send arms nothing.
-    f.TimerKasa.setEnabled(false);
-    a.commands.sendPlain(a.commands.commandFrame(0x29));
-    EXPECT_FALSE(f.TimerKasa.enabled());
+    a.sender.TimerKasa.setEnabled(false);
+    a.sender.sendPlain(a.commands.commandFrame(0x29).toBytes());
+    EXPECT_FALSE(a.sender.TimerKasa.enabled());
 }
 
 TEST(Disciplines, AWriteThatFailsHasArmedTheWatchdogFirst) {
@@ -173,12 +178,12 @@ TEST(Disciplines, AWriteThatFailsHasArmedTheWatchdogFirst) {
     b.writeWorkingConfig("", 4);
     b.activate();
     App& a = b.app();
-    a.Form1.TimerKasa.setEnabled(false);
+    a.sender.TimerKasa.setEnabled(false);
     b.serial.close();
     b.click([](App& x) { x.commands.GetStatus(); });
     EXPECT_EQ(b.op.shown.back().kind, "error");
-    EXPECT_TRUE(a.Form1.TimerKasa.enabled());
-    EXPECT_EQ(StoredFrameLength(a.link.ServiceFrame), 12);
+    EXPECT_TRUE(a.sender.TimerKasa.enabled());
+    EXPECT_EQ(StoredFrameLength(a.sender.ServiceFrame), 12);
 }
 
 }  // namespace kestora::test

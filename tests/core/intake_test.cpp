@@ -32,7 +32,7 @@ struct IntakeBench {
         b.writeWorkingConfig("DatumFormat=dd.MM.yyyy\n", model);
         b.activate();
         app().intake.onReceiptChecked = [this] { ++checked; };
-        app().intake.startEmptying = [this] { ++emptied; };
+        app().commandFiles.startEmptying = [this] { ++emptied; };
         app().Form1.Timer.setEnabled(true);  // the printer waits for its idle answer otherwise
         b.serial.written.clear();
         b.clock.current = {2009, 3, 5, 10, 0, 0, 0};
@@ -65,7 +65,7 @@ TEST_F(IntakeTest, CommandFilesComeFirstAndFilesAreTakenInNameOrder) {
     EXPECT_EQ(checked, 0);
     EXPECT_TRUE(app().Form1.Timer.enabled());  // a refused command does not stop watching
     ticks(1);
-    EXPECT_EQ(app().Form1.BonFileName, "00001.BON");
+    EXPECT_EQ(app().receipt.BonFileName, "00001.BON");
     EXPECT_EQ(checked, 1);
     EXPECT_FALSE(app().Form1.Timer.enabled());
 }
@@ -86,10 +86,10 @@ TEST_F(IntakeTest, TheReceiptInWorkIsNotTakenAgain) {
     start(1);
     put("Bon", "00001.bon", goodReceipt());
     put("Bon", "00002.bon", goodReceipt());
-    app().Form1.BonFileName = "00001.bon";
+    app().receipt.BonFileName = "00001.bon";
     ticks(3);
     EXPECT_EQ(checked, 0);
-    EXPECT_EQ(app().Form1.BonFileName, "00001.bon");
+    EXPECT_EQ(app().receipt.BonFileName, "00001.bon");
 }
 
 TEST_F(IntakeTest, CommandFilesByModel) {
@@ -120,7 +120,7 @@ TEST_F(IntakeTest, CommandFilesByModel) {
         t.ticks();
         App& a = t.app();
         EXPECT_EQ(a.intake.CmdFileName, c.file);
-        EXPECT_EQ(a.Form1.CmdFileActive, c.started ? 1 : 0);
+        EXPECT_EQ(a.commandFiles.CmdFileActive, c.started ? 1 : 0);
         EXPECT_EQ(a.Form1.Timer.enabled(), !c.started);
         if (c.started) {
             EXPECT_TRUE(fs::exists(t.b.folder("UKasu") / c.file));  // the answer moves it
@@ -157,9 +157,9 @@ TEST_F(IntakeTest, CommandFramesCarryTheFileContent) {
     ASSERT_EQ(drawer.b.serial.written.size(), 1u);
     EXPECT_EQ(drawer.b.serial.written[0][7], 0x29);
     // The frame goes out plainly (no stored copy); its answer is watched.
-    EXPECT_EQ(StoredFrameLength(drawer.app().link.ServiceFrame), 0);
-    EXPECT_TRUE(drawer.app().Form1.TimerKasa.enabled());
-    EXPECT_EQ(drawer.app().conversation.DrawerWaiting, 1);
+    EXPECT_EQ(StoredFrameLength(drawer.app().sender.ServiceFrame), 0);
+    EXPECT_TRUE(drawer.app().sender.TimerKasa.enabled());
+    EXPECT_EQ(drawer.app().commandFiles.DrawerWaiting, 1);
 }
 
 TEST_F(IntakeTest, ReportParameters) {
@@ -185,13 +185,13 @@ TEST_F(IntakeTest, ReportParameters) {
         t.put("UKasu", c.file, c.body);
         t.ticks();
         App& a = t.app();
-        EXPECT_EQ(a.Form1.ClearTotalsPending, c.clearTotals);
+        EXPECT_EQ(a.commandFiles.ClearTotalsPending, c.clearTotals);
         if (c.accepted) {
             ASSERT_EQ(t.b.serial.written.size(), 1u);
             const Bytes& f = t.b.serial.written[0];
             EXPECT_EQ(f[7], 0x08);
             EXPECT_EQ(f[9], c.kind);
-            EXPECT_EQ(a.Form1.CmdFileActive, 1);
+            EXPECT_EQ(a.commandFiles.CmdFileActive, 1);
             if (c.kind == 2) {
                 const Bytes from{f.begin() + 10, f.begin() + 14}, to{f.begin() + 14, f.begin() + 18};
                 EXPECT_EQ(from, (Bytes{0xCD, 0x87, 0x01, 0x00}));  // 100301
@@ -200,7 +200,7 @@ TEST_F(IntakeTest, ReportParameters) {
         } else {
             EXPECT_TRUE(t.b.serial.written.empty());
             EXPECT_EQ(t.opis(std::string(c.file) + ".opis"), "\r\nLosi parametri u fajlu!\r\n");
-            EXPECT_EQ(a.Form1.CmdFileActive, 0);
+            EXPECT_EQ(a.commandFiles.CmdFileActive, 0);
             EXPECT_TRUE(a.Form1.Timer.enabled());
         }
     }
@@ -212,19 +212,19 @@ TEST_F(IntakeTest, FreeText) {
     ticks();
     EXPECT_TRUE(archived("FT.sys"));  // empty: done, nothing sent
     EXPECT_TRUE(b.serial.written.empty());
-    EXPECT_EQ(app().Form1.CmdFileActive, 0);
+    EXPECT_EQ(app().commandFiles.CmdFileActive, 0);
     EXPECT_TRUE(app().Form1.Timer.enabled());
 
     put("UKasu", "FT.sys", "Hvala   \r\nna poseti\r\n");
     ticks();
-    const auto& lines = app().intake.FreeTextLines;
+    const auto& lines = app().commandFiles.FreeTextLines;
     EXPECT_EQ(lines[0].lineNumber, 1);
     EXPECT_EQ(lines[0].text, "Hvala");
     EXPECT_EQ(lines[1].text, "na poseti");
     EXPECT_EQ(lines[2].lineNumber, 0);
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0][7], 0x07);  // the document begins
-    EXPECT_EQ(app().Form1.Step, 1);
+    EXPECT_EQ(app().receipt.Step, 1);
 }
 
 TEST_F(IntakeTest, FreeTextOfMoreThan256LinesIsRefused) {
@@ -246,7 +246,7 @@ TEST_F(IntakeTest, FaultyReceiptGoesToTheErrorFolder) {
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
     EXPECT_EQ(checked, 0);
     EXPECT_TRUE(app().Form1.Timer.enabled());
-    EXPECT_TRUE(app().Form1.ErrorText.empty());
+    EXPECT_TRUE(app().receipt.ErrorText.empty());
 }
 
 TEST_F(IntakeTest, CheckedReceiptReachesSubmission) {
@@ -254,7 +254,7 @@ TEST_F(IntakeTest, CheckedReceiptReachesSubmission) {
     put("Bon", "00017.bon", goodReceipt());
     ticks();
     ASSERT_EQ(checked, 1);
-    const auto& lines = app().intake.ReceiptLines;
+    const auto& lines = app().receipt.ReceiptLines;
     EXPECT_EQ(lines[0].lineType, 100);
     EXPECT_EQ(lines[1].name, "MLEKO");
     EXPECT_DOUBLE_EQ(lines[1].price, 10.0);
@@ -265,14 +265,14 @@ TEST_F(IntakeTest, CheckedReceiptReachesSubmission) {
 
 TEST_F(IntakeTest, ReceiptThatCannotBeOpenedStays) {
     start(1);
-    app().Form1.BonFileName = "missing.bon";
+    app().receipt.BonFileName = "missing.bon";
     b.click([](App& a) { a.intake.Obrada(); });
     EXPECT_EQ(b.clock.pauses.back(), 300);
     ASSERT_FALSE(b.op.shown.empty());
     EXPECT_EQ(b.op.shown.back().title, "Greska!");
     EXPECT_EQ(b.op.shown.back().text, "Doslo je do problema sa otvaranjem bon fajla!");
     EXPECT_FALSE(app().Form1.Timer.enabled());
-    EXPECT_EQ(app().Form1.BonFileName, "missing.bon");
+    EXPECT_EQ(app().receipt.BonFileName, "missing.bon");
 }
 
 TEST_F(IntakeTest, CapacityWarning) {

@@ -42,15 +42,15 @@ TEST_F(MainFormTest, WithoutConfigurationTheControlsHoldTheBuiltInRecord) {
 TEST_F(MainFormTest, ActivationResetsStateSeedsSequenceAndSetsCaptions) {
     b.writeWorkingConfig();
     b.random.value = 49;
-    form().ReceiptActive = form().Step = form().CmdFileActive = 1;
-    app().link.rx.append(0xAA);
+    app().receipt.ReceiptActive = app().receipt.Step = app().commandFiles.CmdFileActive = 1;
+    app().sender.rx.append(0xAA);
     b.activate();
     EXPECT_EQ(b.random.seeded, 1);
-    EXPECT_EQ(form().FrameSeq, 49u);
-    EXPECT_EQ(form().ReceiptActive, 0);
-    EXPECT_EQ(form().Step, 0);
-    EXPECT_EQ(form().CmdFileActive, 0);
-    EXPECT_EQ(app().link.rx.RxLength, 0);
+    EXPECT_EQ(app().sender.FrameSeq, 49u);
+    EXPECT_EQ(app().receipt.ReceiptActive, 0);
+    EXPECT_EQ(app().receipt.Step, 0);
+    EXPECT_EQ(app().commandFiles.CmdFileActive, 0);
+    EXPECT_EQ(app().sender.rx.RxLength, 0);
     EXPECT_EQ(form().window.caption, "Kestora v3.5.3");
     EXPECT_EQ(app().uputstvo.window.caption, "Kestora v3.5.3");
     EXPECT_EQ(konf().window.caption, "Podesavanje parametara");
@@ -198,7 +198,7 @@ TEST_F(MainFormTest, RunningAndStoppedStates) {
     EXPECT_TRUE(form().Timer.enabled());
     EXPECT_TRUE(b.serial.isOpen());
 
-    form().BonFileName = "00017.bon";
+    app().receipt.BonFileName = "00017.bon";
     b.click([](App& a) { a.Form1.BtnStart1Click(); });
     EXPECT_EQ(form().Running, 0);
     EXPECT_TRUE(form().BtnStart.visible);
@@ -206,7 +206,7 @@ TEST_F(MainFormTest, RunningAndStoppedStates) {
     EXPECT_TRUE(form().BitBtn1.enabled && form().BtnKonfig.enabled && form().BtnIzvestaji.enabled);
     EXPECT_FALSE(form().Timer.enabled());
     EXPECT_FALSE(b.serial.isOpen());
-    EXPECT_TRUE(form().BonFileName.empty());
+    EXPECT_TRUE(app().receipt.BonFileName.empty());
 
     // Start again reopens the port; a click on Start while running stops
     // without touching the link.
@@ -265,15 +265,15 @@ TEST_F(MainFormTest, PrinterStartsWithStatusRequestInsteadOfTheFolderTimer) {
     b.activate();
     EXPECT_EQ(form().Running, 1);
     EXPECT_FALSE(form().Timer.enabled());
-    EXPECT_TRUE(form().TimerKasa.enabled());
-    EXPECT_EQ(form().ServiceWaiting, 1);
-    EXPECT_EQ(form().Step, 1);
+    EXPECT_TRUE(app().sender.TimerKasa.enabled());
+    EXPECT_EQ(app().sender.ServiceWaiting, 1);
+    EXPECT_EQ(app().receipt.Step, 1);
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x07, 0x0D, 0x00,
                                           static_cast<std::uint8_t>(0xAA + 0x04 + 0x01 + 0x12 + 0x34 + 0x56 + 0x07 + 0x0D),
                                           static_cast<std::uint8_t>(0xAA ^ 0x04 ^ 0x01 ^ 0x12 ^ 0x34 ^ 0x56 ^ 0x07 ^ 0x0D),
                                           0x0D}));
-    EXPECT_EQ(StoredFrameLength(app().link.ServiceFrame), 12);
+    EXPECT_EQ(StoredFrameLength(app().sender.ServiceFrame), 12);
 }
 
 TEST_F(MainFormTest, TcpStartReconnectsAfterAPause) {
@@ -305,7 +305,7 @@ TEST_F(MainFormTest, ArticlesButton) {
     EXPECT_TRUE(b.view.modals.empty());
 
     konf().EdtBroj.text = "123456";
-    form().ReceiptActive = 1;
+    app().receipt.ReceiptActive = 1;
     app().frmArt.ArtAbort = 1;
     b.view.onModal = [this](WindowId id) {
         EXPECT_EQ(id, WindowId::Articles);
@@ -315,7 +315,7 @@ TEST_F(MainFormTest, ArticlesButton) {
     };
     b.click([](App& a) { a.Form1.BitBtn1Click(); });
     EXPECT_EQ(b.view.modals.size(), 1u);
-    EXPECT_EQ(form().ReceiptActive, 0);
+    EXPECT_EQ(app().receipt.ReceiptActive, 0);
     EXPECT_EQ(app().frmArt.ArtAbort, 1);
 }
 

@@ -80,10 +80,10 @@ TEST(ReceiptConversation, KnownArticlesArePrintedAndTheFileArchived) {
         EXPECT_EQ(b.sim.journal().ofKind("receipt").size(), 1u);
         EXPECT_EQ(b.sim.counts().rejected, 0);
         const MainForm& f = b.app().Form1;
-        EXPECT_EQ(f.ReceiptActive, 0);
-        EXPECT_EQ(f.ReceiptSending, 0);
+        EXPECT_EQ(b.app().receipt.ReceiptActive, 0);
+        EXPECT_EQ(b.app().receipt.ReceiptSending, 0);
         EXPECT_TRUE(f.Timer.enabled());
-        EXPECT_FALSE(f.TimerKasa.enabled());
+        EXPECT_FALSE(b.app().sender.TimerKasa.enabled());
         EXPECT_TRUE(b.op.shown.empty());
     }
 }
@@ -164,7 +164,7 @@ TEST(ReceiptConversation, ARefusedLineIsPutToTheOperator) {
             b.drop("00017.bon", receipt({kHleb}));
             if (m.model != 2) {
                 // Models 1, 3, 5 write the article first; take it away again before the sale.
-                ASSERT_TRUE(b.runUntil([&] { return b.app().Form1.ReceiptSending == 1; }));
+                ASSERT_TRUE(b.runUntil([&] { return b.app().receipt.ReceiptSending == 1; }));
                 b.sim.device().memory().clear();
             }
             b.run(3000);
@@ -179,7 +179,7 @@ TEST(ReceiptConversation, ARefusedLineIsPutToTheOperator) {
                 continue;
             }
             EXPECT_EQ(read(b.folder("IzKase") / "00017.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
-            EXPECT_EQ(f.ReceiptSending, 0) << "a later silence must not take a receipt branch";
+            EXPECT_EQ(b.app().receipt.ReceiptSending, 0) << "a later silence must not take a receipt branch";
             EXPECT_EQ(f.Timer.enabled(), choice == 1);
             EXPECT_EQ(f.Running, choice == 1 ? 1 : 0);
         }
@@ -219,7 +219,7 @@ TEST(ReceiptConversation, ALostAnswerDoesNotPrintTwice) {
         Register b(model);
         b.drop("00017.bon", receipt({kHleb, {kHleb.code, "HLEB", 4500, 1000, 2}}));
         // The device sells the first line, its answer is lost, the line comes again.
-        ASSERT_TRUE(b.runUntil([&] { return b.sim.device().receipts().open() || b.app().Form1.Step >= 1; }));
+        ASSERT_TRUE(b.runUntil([&] { return b.sim.device().receipts().open() || b.app().receipt.Step >= 1; }));
         b.sim.command("drop-answer 1");
         b.run(8000);
         EXPECT_TRUE(fs::exists(b.archive() / b.archivedName()));
@@ -244,7 +244,7 @@ TEST(ReceiptConversation, SilenceToTheLimitAsksTheOperator) {
             if (choice == 1) {
                 // Taken as printed: archived, model 1 with receipt number 0.
                 EXPECT_TRUE(fs::exists(b.archive() / (model == 1 ? "00017.0.bon" : "00017.bon")));
-                EXPECT_EQ(f.ErrorText, "");
+                EXPECT_EQ(b.app().receipt.ErrorText, "");
             } else if (choice == 2) {
                 EXPECT_EQ(read(b.folder("IzKase") / "00017.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
                 EXPECT_EQ(f.Running, 0);
@@ -265,7 +265,7 @@ TEST(ReceiptConversation, AnEndOfReceiptThatNeverComesIsPutToTheOperator) {
     EXPECT_EQ(b.op.shown[0].text, "Doslo je do prekida u kominikaciji.Izaberite neku opciju za nastavak rada.");
     EXPECT_TRUE(fs::exists(b.archive() / "00017.0.bon"));
     EXPECT_EQ(b.sales().size(), 1u) << "nothing is resent while the end is awaited";
-    EXPECT_EQ(b.app().Form1.ReceiptActive, 0);
+    EXPECT_EQ(b.app().receipt.ReceiptActive, 0);
     EXPECT_TRUE(b.app().Form1.Timer.enabled());
 }
 
@@ -287,7 +287,7 @@ TEST(ReceiptConversation, Model3RefusedArticleWriteSentAgainWithTheNextSequenceB
     EXPECT_EQ(b.framesIn[2].substr(21, 150), b.framesIn[1].substr(21, 150));
     EXPECT_EQ(b.sim.counts().rejected, 0);
     EXPECT_EQ(read(b.folder("IzKase") / "00017.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
-    EXPECT_EQ(b.app().Form1.ReceiptSending, 0);
+    EXPECT_EQ(b.app().receipt.ReceiptSending, 0);
 }
 
 TEST(ReceiptConversation, DrawerFile) {
@@ -298,7 +298,7 @@ TEST(ReceiptConversation, DrawerFile) {
         b.run(1000);
         EXPECT_TRUE(fs::exists(b.archive() / "OF.sys"));
         EXPECT_EQ(b.sim.journal().ofKind("drawer").size(), 1u);
-        EXPECT_EQ(b.app().Form1.CmdFileActive, 0);
+        EXPECT_EQ(b.app().commandFiles.CmdFileActive, 0);
         EXPECT_TRUE(b.app().Form1.Timer.enabled());
     }
     // Silent: not opened twice; after the usual wait the operator decides.
@@ -319,16 +319,16 @@ TEST(ReceiptConversation, TwoAnswersInOneChunkAreBothTaken) {
     b.drop("00017.bon", receipt({kHleb}));
     // Hold the closing payment's answer and deliver it with the end of the
     // receipt in one chunk.
-    ASSERT_TRUE(b.runUntil([&] { return b.app().intake.ReceiptLines[b.app().Form1.Step].lineType == -1; }));
+    ASSERT_TRUE(b.runUntil([&] { return b.app().receipt.ReceiptLines[b.app().receipt.Step].lineType == -1; }));
     b.sim.command("drop-answer 1");
     b.run(1);
-    const auto seq = static_cast<std::uint8_t>(b.app().Form1.FrameSeq);
+    const auto seq = static_cast<std::uint8_t>(b.app().sender.FrameSeq);
     Bytes chunk = sim::longFrame(1, 0x11, {0x12, 0x34, 0x56}, seq, 0x1F, {0, 0});
     const Bytes end = sim::longFrame(1, 0x11, {0x12, 0x34, 0x56}, seq, 0x1C, {0, 0, 0, 0, 0x01, 0x2C});
     chunk.insert(chunk.end(), end.begin(), end.end());
     b.app().entry([&] { b.app().link.receivedSerialChunk(chunk); });
     EXPECT_TRUE(fs::exists(b.archive() / "00017.300.bon"));
-    EXPECT_EQ(b.app().Form1.ReceiptActive, 0);
+    EXPECT_EQ(b.app().receipt.ReceiptActive, 0);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1251.h"
-#include "app/ini_file.h"
+#include "base/cp1251.h"
+#include "base/ini_file.h"
 #include "articles/article_table.h"
 #include "intake/receipt_file.h"
 #include "process.h"

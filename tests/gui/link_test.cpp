@@ -38,8 +38,8 @@ struct QuietOperator : OperatorPort, ViewPort {
     void quit() override {}
 };
 
-Bytes rxBytes(const DeviceLink& link) {
-    return Bytes(link.rx.RxBuffer.begin(), link.rx.RxBuffer.begin() + link.rx.RxLength);
+Bytes rxBytes(const Sender& sender) {
+    return Bytes(sender.rx.RxBuffer.begin(), sender.rx.RxBuffer.begin() + sender.rx.RxLength);
 }
 
 }  // namespace
@@ -79,21 +79,21 @@ private slots:
             return got.size() >= 12;
         }, 2000));
         const Bytes sent(got.begin(), got.end());
-        QCOMPARE(sent, Bytes(app.link.ServiceFrame.begin(), app.link.ServiceFrame.begin() + 12));
+        QCOMPARE(sent, Bytes(app.sender.ServiceFrame.begin(), app.sender.ServiceFrame.begin() + 12));
 
         // A chunk that starts with a stray byte is dropped whole.
         const unsigned char stray[] = {0x00, 0xAA, 0x01};
         QCOMPARE(::write(master, stray, 3), 3);
         QTest::qWait(100);
-        QCOMPARE(app.link.rx.RxLength, 0);
+        QCOMPARE(app.sender.rx.RxLength, 0);
         // An answer in two chunks collects in the buffer.
         const unsigned char first[] = {0xAA, 0x04, 0x01, 0x12, 0x34};
         const unsigned char second[] = {0x56, 0x09, 0x0D, 0x00, 0x00, 0x00, 0x0D};
         QCOMPARE(::write(master, first, 5), 5);
         QTest::qWait(50);
         QCOMPARE(::write(master, second, 7), 7);
-        QVERIFY(QTest::qWaitFor([&] { return app.link.rx.RxLength == 12; }, 2000));
-        QCOMPARE(rxBytes(app.link), (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x09, 0x0D, 0x00, 0x00, 0x00, 0x0D}));
+        QVERIFY(QTest::qWaitFor([&] { return app.sender.rx.RxLength == 12; }, 2000));
+        QCOMPARE(rxBytes(app.sender), (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x09, 0x0D, 0x00, 0x00, 0x00, 0x0D}));
         app.entry([&] { app.Form1.BtnStart1Click(); });
         QVERIFY(!app.link.serialOpen());
         ::close(master);
@@ -120,7 +120,7 @@ private slots:
         peer->write(QByteArray::fromHex("00aa01"));
         peer->flush();
         QVERIFY(QTest::qWaitFor([&] { return waits == 3; }, 2000));
-        QCOMPARE(rxBytes(app.link), (Bytes{0xAA, 0x01}));
+        QCOMPARE(rxBytes(app.sender), (Bytes{0xAA, 0x01}));
 
         // The peer closes: reading ends, nothing reconnects by itself.
         peer->disconnectFromHost();
@@ -131,7 +131,7 @@ private slots:
         app.entry([&] { app.commands.GetStatus(); });
         QVERIFY(!op.said.empty());
         QVERIFY(QString::fromStdString(op.said.back()).startsWith("error/"));
-        QVERIFY(app.Form1.TimerKasa.enabled());  // the watchdog will resend
+        QVERIFY(app.sender.TimerKasa.enabled());  // the watchdog will resend
     }
 
     void tcpToAClosedPortFails() {

@@ -2,39 +2,57 @@
 
 namespace kestora {
 
-App::App(const Ports& p, const std::filesystem::path& dir)
+namespace fs = std::filesystem;
+
+App::App(const Ports& p, const fs::path& dir)
     : ports(p),
       workdir(dir),
       configFile(dir / kConfigFileName),
       link(*p.serial, *p.tcp, configFile),
       Form1(*this),
       Dialog(*p.op),
-      frmArt(*this),
+      frmArt(settings, ports.view),
       FrmKonf(*this),
-      frmIzvestaji(*this),
-      commands(*this) {
-    // The TCP reader clears ServiceWaiting each time it waits for a byte.
-    link.onTcpWaiting = [this] { Form1.ServiceWaiting = 0; };
+      settings{Form1.Model,        Form1.IbfmText,         Form1.NameLength,
+               FrmKonf.rbCOM,      FrmKonf.rbIP,           FrmKonf.cbZaokruzi,
+               FrmKonf.EdtTraceBon, FrmKonf.EdtTraceToCam, FrmKonf.EdtTraceFromCam,
+               FrmKonf.EdtTraceArh, [this] { return shortDateFormat(); }},
+      op(Dialog, *p.op, [this] { sync(); }),
+      sender(link, settings, [this](int ms) { pause(ms); }),
+      artikli(setArtikli, dir / "artikli.dat"),
+      moves(settings, *p.clock, op, receipt.ErrorText, sender.FrameSeq),
+      commands(sender, settings, op, *p.clock, *p.systemClock, receipt),
+      intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer),
+      conversation({sender, commands, settings, op, moves, artikli, receipt, Form1}),
+      commandFiles({sender, commands, settings, op, moves, Form1, Form1.Timer, receipt.ErrorText, intake.CmdFileName,
+                    [this](int ms) { pause(ms); }}),
+      printer({sender, commands, settings, op, artikli, receipt, Form1}),
+      articleMemory(frmArt),
+      dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
+    link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
+    link.onTcpWaiting = [this] { dispatcher.readerWaiting(); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
-    Form1.TimerKasa.onTimer = [this] { conversation.TimerKasaTimer(); };
-    intake.onReceiptChecked = [this] { conversation.submit(); };
-    link.onAnswerBytes = [this] {
-        if (Form1.Model != 4) conversation.ComPortRxChar();
+    sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };
+    intake.onReceiptChecked = [this] {
+        if (settings.device().printer) printer.submit();
+        else conversation.submit();
     };
+    intake.onCommandFile = [this](Cmd cmd) { commandFiles.start(cmd); };
+    commands.articleStep = &articleMemory.Step;
+    commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
+    frmArt.onActivate = [this] { articleMemory.resetModes(); };
 }
 
-void App::loadArticles() { setArtikli.load(articleFile()); }
-
-void App::saveArticles() { setArtikli.save(articleFile()); }
-
-void App::notice(const std::string& title, const std::string& text, ButtonSet set) {
-    Dialog.prepare(title, text, set);
-    sync();
-    Dialog.ShowModal();
-}
-
-void App::noticeKeepSet(const std::string& title, const std::string& text) {
-    notice(title, text, Dialog.currentSet());
+void App::resetConversations() {
+    sender.ServiceWaiting = sender.ServiceRetries = 0;
+    articleMemory.reset();
+    commandFiles.ClearTotalsPending = commandFiles.CmdFileActive = 0;
+    reports.reset();
+    printer.reset();
+    receipt.BonFileName.clear();
+    receipt.ReceiptActive = receipt.Step = receipt.ReceiptSending = 0;
+    conversation.reset();
+    frmArt.ArtAbort = 0;
 }
 
 void App::showInstructions() {

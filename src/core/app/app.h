@@ -1,24 +1,36 @@
 #pragma once
-// The whole bridge: the six windows created once, in order, the ports, the
-// configuration file and the device link. One instance per program.
+// The whole bridge, wired: the six windows created once, in order, the
+// ports, the configuration file, the device link, the sender and the
+// dispatcher, and each conversation with the narrow collaborators it talks
+// to. Nothing below includes this file. One instance per program.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/konfig_form.h"
 #include "app/main_form.h"
-#include "app/operator_dialog.h"
-#include "app/ports.h"
 #include "app/uputstvo.h"
 #include "articles/art_form.h"
+#include "articles/article_file.h"
 #include "articles/article_table.h"
+#include "base/config.h"
+#include "base/operator.h"
+#include "base/operator_dialog.h"
+#include "base/ports.h"
+#include "base/settings.h"
 #include "commands/commands.h"
+#include "conversation/article_memory.h"
+#include "conversation/command_files.h"
+#include "conversation/dispatcher.h"
+#include "conversation/printer_conversation.h"
 #include "conversation/receipt_conversation.h"
+#include "conversation/reports_conversation.h"
 #include "intake/file_moves.h"
 #include "intake/intake.h"
+#include "intake/receipt_in_work.h"
 #include "link/device_link.h"
+#include "link/sender.h"
 #include "reports/izvestaji_form.h"
 
 namespace kestora {
@@ -43,21 +55,32 @@ public:
     IzvestajiForm frmIzvestaji;
     Uputstvo uputstvo;
 
-    Commands commands;
-    FileMoves moves{*this};
+    // The collaborators the conversations talk to.
+    Settings settings;
+    Operator op;
+    Sender sender;
+    ReceiptInWork receipt;
     ArticleTable setArtikli;
-    Intake intake{*this};
-    ReceiptConversation conversation{*this};
-    // artikli.dat in the working folder: read at activation (a missing file
-    // is an empty table), written after every change the conversations make.
-    std::filesystem::path articleFile() const { return workdir / "artikli.dat"; }
-    void loadArticles();
-    void saveArticles();
+    ArticleFile artikli;
+    FileMoves moves;
+    Commands commands;
+    Intake intake;
+
+    // The conversations and the dispatcher that enters them.
+    ReceiptConversation conversation;
+    CommandFiles commandFiles;
+    PrinterConversation printer;
+    ArticleMemory articleMemory;
+    ReportsConversation reports;
+    Dispatcher dispatcher;
+
+    // Activation: every conversation's state back to its start.
+    void resetConversations();
 
     // Shows the operator dialog with a title, a text and a button set.
-    void notice(const std::string& title, const std::string& text, ButtonSet set);
+    void notice(const std::string& title, const std::string& text, ButtonSet set) { op.notice(title, text, set); }
     // Shows it with the button set its previous user chose.
-    void noticeKeepSet(const std::string& title, const std::string& text);
+    void noticeKeepSet(const std::string& title, const std::string& text) { op.noticeKeepSet(title, text); }
     void showInstructions();
 
     // Every entry point from the front end (click, timer tick, received

@@ -1,8 +1,8 @@
 #include "app/konfig_form.h"
 
 #include "app/app.h"
-#include "app/models.h"
-#include "app/text.h"
+#include "base/models.h"
+#include "base/text.h"
 
 namespace kestora {
 

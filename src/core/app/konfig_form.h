@@ -3,8 +3,8 @@
 // that the rest of the program reads at the moment of use.
 #include <string>
 
-#include "app/config.h"
-#include "app/controls.h"
+#include "base/config.h"
+#include "base/controls.h"
 
 namespace kestora {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app/models.h"
-#include "app/text.h"
+#include "base/models.h"
+#include "base/text.h"
 #include "intake/file_moves.h"
 
 namespace kestora {
@@ -30,27 +30,21 @@ void MainForm::FormActivate() {
     window.showing = true;
     // The local article table as the last run left it.
     try {
-        app_.loadArticles();
+        app_.artikli.load();
     } catch (const PlatformError& e) {
         app_.ports.op->showError(e.what());
     }
 
     // 1. Conversation state.
-    ServiceWaiting = ServiceRetries = 0;
-    app_.frmArt.resetModes();
-    app_.frmArt.ArtDeviceReady = 0;
-    ClearTotalsPending = ReportPending = OperatorLoggedIn = 0;
-    BonFileName.clear();
+    app_.resetConversations();
     Running = 0;
-    app_.frmArt.ArtAbort = 0;
-    ReceiptActive = Step = FillEmpty = CmdFileActive = ReceiptSending = HeaderFirst = 0;
     // 2. Sequence byte.
     app_.ports.random->seed();
-    FrameSeq = static_cast<std::uint32_t>(app_.ports.random->between(1, 49)) & 0xFF;
+    app_.sender.FrameSeq = static_cast<std::uint32_t>(app_.ports.random->between(1, 49)) & 0xFF;
     // 3. Captions.
     setCaptions();
     // 4. Receive buffer.
-    app_.link.rx.clear();
+    app_.sender.clearBuffer();
     // 5. Captions of this window and the instructions window.
     window.caption = kProductCaption;
     app_.uputstvo.window.caption = kProductCaption;
@@ -212,7 +206,23 @@ void MainForm::BtnStartClick() {
 void MainForm::BtnStart1Click() {
     setStoppedButtons();
     if (app_.FrmKonf.serialChosen() && app_.link.serialOpen()) app_.link.closeSerial();
-    BonFileName.clear();
+    app_.receipt.BonFileName.clear();
+}
+
+void MainForm::ResumeIntake() {
+    Timer.setEnabled(true);
+    BtnStart.enabled = true;
+    BitBtn1.enabled = false;
+}
+
+void MainForm::StopIntake() {
+    setStoppedButtons();
+    BtnStart.enabled = true;
+}
+
+void MainForm::receiptTaken(bool reportsToo) {
+    BitBtn1.enabled = false;
+    if (reportsToo) BtnIzvestaji.enabled = false;
 }
 
 void MainForm::BitBtn1Click() {
@@ -222,7 +232,7 @@ void MainForm::BitBtn1Click() {
         return;
     }
     if (!openSerialForAction()) return;
-    ReceiptActive = 0;
+    app_.receipt.ReceiptActive = 0;
     app_.frmArt.FormActivate();
     app_.frmArt.window.showing = true;
     app_.sync();

@@ -1,12 +1,13 @@
 #pragma once
 // The main window (TForm1): activation, Start and Stop, the buttons that
-// open the secondary windows, closing, the notification-area icon, and the
-// run-time state the conversations share.
+// open the secondary windows, closing, the notification-area icon, the
+// run-time copies of the configuration and the folder timer.
 #include <cstdint>
 #include <string>
 
-#include "app/controls.h"
-#include "app/core_timer.h"
+#include "base/controls.h"
+#include "base/core_timer.h"
+#include "base/main_window.h"
 
 namespace kestora {
 
@@ -16,7 +17,7 @@ inline constexpr const char* kHelpFile = "HELPFILE.HLP";
 
 enum class MinimizeHandler { Ordinary, ToTray, Normalni };
 
-class MainForm {
+class MainForm : public MainWindow {
 public:
     explicit MainForm(App& app) : app_(app) {
         BtnStart1.visible = false;  // shown in BtnStart's place while running
@@ -39,7 +40,6 @@ public:
     Control Zatvori1{"Zatvori1", "Zatvori"};
 
     CoreTimer Timer{"Timer", 30};
-    CoreTimer TimerKasa{"TimerKasa", 3000};
 
     // Run-time copies of the configuration.
     std::string PortText = "2";
@@ -49,15 +49,6 @@ public:
     int NameLength = 33;
 
     int Running = 0;
-    std::string BonFileName;
-    // Faults of the file being handled: each a carriage return and a message.
-    std::string ErrorText;
-    std::uint32_t FrameSeq = 0;
-
-    // Conversation state reset at activation.
-    int ServiceWaiting = 0, ServiceRetries = 0, ClearTotalsPending = 0, ReportPending = 0,
-        OperatorLoggedIn = 0, ReceiptActive = 0, Step = 0, FillEmpty = 0, CmdFileActive = 0,
-        ReceiptSending = 0, HeaderFirst = 0, ReceiptRetries = 0;
 
     // Notification area.
     MinimizeHandler minimizeHandler = MinimizeHandler::Ordinary;
@@ -89,6 +80,13 @@ public:
     // 9, configuration OK step 10).
     void placeModelButtons();
     void setStoppedButtons();
+
+    // What the conversations do to this window.
+    void ResumeIntake() override;
+    void StopIntake() override;
+    void Stop() override { BtnStart1Click(); }
+    void receiptTaken(bool reportsToo) override;
+    void reportsButtonBack() override { BtnIzvestaji.enabled = true; }
 
     // Activation step 3: the captions of the windows and buttons.
     void setCaptions();

@@ -1,12 +1,14 @@
 #include "articles/art_form.h"
 
-#include "app/app.h"
-
 namespace kestora {
 
 std::vector<Control*> ArtForm::actionButtons() {
     return {&BtnPromeni, &BtnPonisti, &BtnWrite, &BtnKasaRead, &BtnKasaWrite,
             &BtnKWriteAll, &BtnKEmpty, &BtnFileWrite, &BtnFileRead, &BtnSync};
+}
+
+void ArtForm::enableActionButtons() {
+    for (Control* b : actionButtons()) b->enabled = true;
 }
 
 void ArtForm::setCaptions() {
@@ -22,14 +24,12 @@ void ArtForm::setCaptions() {
     BtnKEmpty.caption = "Isprazni kasu";
 }
 
-void ArtForm::resetModes() { ArtWriteMode = ArtWriteAllMode = ArtEmptyMode = ArtReadMode = ArtEmptyProbe = 0; }
-
 void ArtForm::FormActivate() {
     ArtAbort = 0;
     for (Control* b : actionButtons())
         if (b != &BtnSync) b->enabled = true;
-    resetModes();
-    if (app_.Form1.Model == 4) BtnSync.enabled = true;
+    if (onActivate) onActivate();
+    if (settings_.device().reports) BtnSync.enabled = true;
 }
 
 void ArtForm::FormClose() {
@@ -39,7 +39,7 @@ void ArtForm::FormClose() {
 
 void ArtForm::BtnPromeniClick() {
     FormClose();
-    app_.ports.view->closeWindow(WindowId::Articles);
+    view_->closeWindow(WindowId::Articles);
 }
 
 }  // namespace kestora

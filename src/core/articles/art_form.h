@@ -1,18 +1,18 @@
 #pragma once
-// The articles window (TfrmArt): its controls and the mode flags that the
-// article conversations share with it.
-#include <cstdint>
+// The articles window (TfrmArt): its controls, and ArtAbort, which tells
+// the article loops that the window has closed.
+#include <functional>
 #include <vector>
 
-#include "app/controls.h"
+#include "base/controls.h"
+#include "base/ports.h"
+#include "base/settings.h"
 
 namespace kestora {
 
-class App;
-
 class ArtForm {
 public:
-    explicit ArtForm(App& app) : app_(app) {}
+    ArtForm(const Settings& settings, ViewPort*& view) : settings_(settings), view_(view) {}
 
     WindowState window{"", 0, 0, false};
     Control BtnPromeni{"BtnPromeni"};
@@ -27,23 +27,23 @@ public:
     Control BtnSync{"BtnSync", "Sinhronizacija"};
     Control LblCount{"LblCount"};
 
-    // Mode flags of the article loops.
-    std::uint8_t ArtDeviceReady = 0, ArtWriteMode = 0, ArtWriteAllMode = 0, ArtEmptyMode = 0,
-                 ArtReadMode = 0, ArtEmptyProbe = 0;
     // 1 once the window has closed: the article loops stop.
     int ArtAbort = 0;
+    // Activation also clears the article loops' mode flags.
+    std::function<void()> onActivate;
 
     // The ten action buttons, BtnPromeni to BtnSync.
     std::vector<Control*> actionButtons();
+    void enableActionButtons();
     void setCaptions();
-    void resetModes();
 
     void FormActivate();
     void FormClose();
     void BtnPromeniClick();
 
 private:
-    App& app_;
+    const Settings& settings_;
+    ViewPort*& view_;
 };
 
 }  // namespace kestora

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cp1251.h"
-#include "app/ports.h"
-#include "app/text.h"
+#include "base/cp1251.h"
+#include "base/ports.h"
+#include "base/text.h"
 
 namespace kestora {
 

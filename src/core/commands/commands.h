@@ -1,36 +1,32 @@
 #pragma once
-// The device operations: each builds one frame and sends it by its
-// discipline. Outcomes arrive later as answers.
+// The device operations: each builds one frame (frames.h) and sends it by
+// its discipline through the sender, with the buffer handling and pause its
+// command has. Outcomes arrive later as answers.
+#include <functional>
 #include <string>
 
-#include "intake/receipt_file.h"
-#include "link/frame.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "commands/frames.h"
+#include "intake/receipt_in_work.h"
+#include "link/sender.h"
 
 namespace kestora {
 
-class App;
-
 class Commands {
 public:
-    explicit Commands(App& app) : app_(app) {}
+    Commands(Sender& sender, const Settings& settings, Operator& op, Clock& clock, SystemClock& systemClock,
+             ReceiptInWork& receipt)
+        : sender_(sender), settings_(settings), op_(op), clock_(clock), systemClock_(systemClock), receipt_(receipt) {}
 
-    // Writes to the link chosen in the configuration window at this moment:
-    // the serial port when "COM PORT" is selected, else the TCP connection.
-    void Write_(const Bytes& bytes);
-
-    // The send disciplines. pauseMs is the pause before the write (0: none).
-    void sendReceipt(const WorkArea& frame, int pauseMs = 0);
-    void sendService(const WorkArea& frame, int pauseMs = 0);
-    void sendPlain(const WorkArea& frame);
+    // The article loops' counter: model 2 reads the article after it,
+    // whatever number it is asked for.
+    const int* articleStep = nullptr;
+    // Model 2 refused an article's data: the articles window's buttons come back.
+    std::function<void()> onArticleDataError;
 
     // A CommandFrame for the configured model with the current sequence byte.
-    WorkArea commandFrame(std::uint8_t code, const Bytes& data = {}) const;
-    // The receive buffer's contents zeroed, RxLength kept (two printer commands).
-    void clearContentsOnly();
-
-    // Resends a stored copy unchanged, by the route of its first sending.
-    void resend(const FrameCopy& copy);
-    void resendServiceFrameText();
+    WorkArea commandFrame(std::uint8_t code, const Bytes& data = {}) const { return sender_.target().command(code, data); }
 
     // Receipt commands.
     void Prijava(const racun& header);
@@ -48,9 +44,9 @@ public:
     void IsprazniStampac(int first, int last);
     void IsprazniTotal();
     // Model 2 article mode: on (no watchdog), off, continue; written alone as text.
-    void ArticleModeOn();
-    void ArticleModeOff();
-    void ArticleModeContinue();
+    void ArticleModeOn() { sender_.sendPlain(frames::ArticleModeOn()); }
+    void ArticleModeOff() { sender_.sendPlain(frames::ArticleModeOff()); }
+    void ArticleModeContinue() { sender_.sendPlain(frames::ArticleModeContinue()); }
     // Model 3: the articles window's sign-on, sequence byte 1.
     void PrijavaArtikli();
 
@@ -67,8 +63,12 @@ public:
     void PodesiVreme(int year, int month, int day, int hour, int minute, int second);
 
 private:
-    void write(const WorkArea& frame);  // printer through Write_, cash registers to the serial port
-    App& app_;
+    Sender& sender_;
+    const Settings& settings_;
+    Operator& op_;
+    Clock& clock_;
+    SystemClock& systemClock_;
+    ReceiptInWork& receipt_;
 };
 
 }  // namespace kestora

@@ -2,74 +2,82 @@
 // A receipt on a cash register (models 1, 2, 3, 5), from the checked file
 // to the archive: the articles resolved against the local table (written
 // into the device where needed), the lines sent one per answer, refusals
-// and silences put to the operator.
-#include <cstdint>
+// and silences put to the operator. Its silences also serve the printer's
+// receipt, which resends its stored copy like models 2 and 3.
 #include <string>
 
+#include "articles/article_file.h"
+#include "base/main_window.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "commands/commands.h"
+#include "intake/file_moves.h"
+#include "intake/receipt_in_work.h"
 #include "link/answer.h"
+#include "link/sender.h"
 
 namespace kestora {
 
-class App;
-struct racun;
-
 class ReceiptConversation {
 public:
-    explicit ReceiptConversation(App& app) : app_(app) {}
+    struct Deps {
+        Sender& sender;
+        Commands& commands;
+        const Settings& settings;
+        Operator& op;
+        FileMoves& moves;
+        ArticleFile& articles;
+        ReceiptInWork& receipt;
+        MainWindow& main;
+    };
+    explicit ReceiptConversation(const Deps& d) : d_(d) {}
 
-    // Flags and values shared with the answer handling.
+    // The article line being checked, and what its write asked the device.
     int CheckLine = 0;
-    int NextFreeArticle = 0;
     int NewArticlePending = 0, RenumberPending = 0, PricePending = 0, RenumberStep2 = 0;
     std::string SavedKsifra, SavedBarkod;
+    // Models 2 and 3: the closing command is out.
     int CloseSent = 0;
+    // Model 3: the header went out before the article check.
+    int HeaderFirst = 0;
     // Models 1 and 5: the closing payment was accepted and the end-of-receipt
     // answer is awaited under the watchdog.
     int AwaitingClose = 0;
-    // Models 1 and 5: the drawer frame is out and its answer awaited under
-    // the watchdog.
-    int DrawerWaiting = 0;
 
-    // The dispatch after a receipt passed its checks.
+    void reset() { HeaderFirst = 0; }
+
+    // A receipt passed its checks.
     void submit();
     void Provera(int index);
     void Send();
     void SendLine();
-    void ResumeIntake();
-    void StopIntake();
-    // The serial receive event of the cash registers: every complete answer
-    // in the buffer, in order.
-    void ComPortRxChar();
-    // The answer watchdog's tick.
-    void TimerKasaTimer();
-    // Models 1 and 5: the drawer command of "OF.sys", watched for its answer.
-    void openDrawer();
+
+    // The answers the dispatcher hands over.
+    void lineAnswerAB(const AnswerView& a);   // 0x1F, models 1 and 5
+    void closeAnswerAB(const AnswerView& a);  // 0x1C, models 1 and 5
+    void lineAnswerC(const AnswerView& a);    // 0x20, models 2 and 3
+    void articleCheckAnswer(const AnswerView& a);
+    // An article write of the check is outstanding (model 3 tells its
+    // answers apart by this).
+    bool checkingArticles() const { return NewArticlePending || RenumberPending || PricePending || RenumberStep2; }
+
+    // The watchdog's receipt branches apply: a receipt frame is awaited.
+    bool watched() const;
+    void silence();
 
 private:
-    void answer();  // one complete answer (or none) in the buffer
-    void lineAnswerAB(const AnswerView& a);
-    void closeAnswerAB(const AnswerView& a);
-    void drawerAnswerAB(const AnswerView& a);
-    void lineAnswerC(const AnswerView& a);
-    void articleCheckAnswer(const AnswerView& a);
     void afterArticleWrite();
-    void proveraPrinter(int index);
+    void resendCheckedArticle();
     // The endings.
     void archiveReceipt();
-    void archiveNoted(const std::string& name, long long number, bool withNumber);
+    void archiveNoted(bool withNumber);
     void refusedReceipt(int choice);
-    int choose(const std::string& title, const std::string& text);
     // The watchdog's branches.
     void storedReceiptSilence();
     void rebuiltReceiptSilence();
-    bool waitedOut();
     void closeSilence();
-    void drawerSilence();
-    void serviceSilence();
     void rebuildLine();
-    void zeroBuffer();
-
-    App& app_;
+    Deps d_;
 };
 
 }  // namespace kestora

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "app/app.h"
 
 namespace kestora {
 
@@ -48,7 +47,7 @@ bool safeName(const std::string& name) {
 }  // namespace
 
 fs::path FileMoves::inputFolder(int fromReceipts) const {
-    return fromReceipts ? app_.FrmKonf.EdtTraceBon.text : app_.FrmKonf.EdtTraceToCam.text;
+    return fromReceipts ? settings_.receiptFolder() : settings_.commandFolder();
 }
 
 bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
@@ -60,18 +59,18 @@ bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
         return !ec;
     }
     fs::path aside = target;
-    aside += "." + std::to_string(app_.Form1.FrameSeq);
+    aside += "." + std::to_string(frameSeq_);
     fs::rename(source, aside, ec);
     return !ec;
 }
 
 void FileMoves::reportNotMoved(const std::string& name, const fs::path& to) {
-    app_.notice("Greska", "Datoteka " + name + " nije premestena u " + to.string() + "!", ButtonSet::Confirm);
+    op_.notice("Greska", "Datoteka " + name + " nije premestena u " + to.string() + "!", ButtonSet::Confirm);
 }
 
 void FileMoves::archive(const std::string& name, int fromReceipts, const std::string& targetName) {
-    const LocalDateTime now = app_.ports.clock->now();
-    const fs::path dated = fs::path(app_.FrmKonf.EdtTraceArh.text) / datedFolderName(now.year, now.month, now.day);
+    const LocalDateTime now = clock_.now();
+    const fs::path dated = fs::path(settings_.archiveFolder()) / datedFolderName(now.year, now.month, now.day);
     std::error_code ec;
     const bool folderReady = fs::is_directory(dated, ec) || fs::create_directory(dated, ec);
     if (!safeName(name) || !safeName(targetName) || !folderReady ||
@@ -87,8 +86,8 @@ void FileMoves::PrebaciVireo(const std::string& name, int fromReceipts, long lon
 }
 
 void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
-    const fs::path errors = app_.FrmKonf.EdtTraceFromCam.text;
-    std::string& text = app_.Form1.ErrorText;
+    const fs::path errors = settings_.errorFolder();
+    std::string& text = errorText_;
     bool described = false;
     if (safeName(name)) {
         std::ofstream out(errors / opisName(name, isReceipt), std::ios::binary | std::ios::trunc);
@@ -101,7 +100,7 @@ void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
     }
     text.clear();
     if (!described)
-        app_.notice("Greska", "Opis greske za " + name + " nije upisan u " + errors.string() + "!", ButtonSet::Confirm);
+        op_.notice("Greska", "Opis greske za " + name + " nije upisan u " + errors.string() + "!", ButtonSet::Confirm);
     if (!safeName(name) || !moveFile(inputFolder(isReceipt) / name, errors / errName(name, isReceipt)))
         reportNotMoved(name, errors);
     recreateInputFolders();
@@ -109,12 +108,12 @@ void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
 
 void FileMoves::recreateInputFolders() {
     bool lastFailed = false;
-    for (const std::string* folder : {&app_.FrmKonf.EdtTraceBon.text, &app_.FrmKonf.EdtTraceToCam.text}) {
+    for (const std::string* folder : {&settings_.receiptFolder(), &settings_.commandFolder()}) {
         std::error_code ec;
         if (fs::is_directory(*folder, ec)) continue;
         lastFailed = !fs::create_directory(*folder, ec) || ec;
     }
-    if (lastFailed) app_.notice("Greska", "Proverite ulazne direktorijume!", ButtonSet::Confirm);
+    if (lastFailed) op_.notice("Greska", "Proverite ulazne direktorijume!", ButtonSet::Confirm);
 }
 
 }  // namespace kestora

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <string>
 
-namespace kestora {
+#include "base/operator.h"
+#include "base/settings.h"
 
-class App;
+namespace kestora {
 
 // Deletes every entry of the folder that can be deleted; sub-folders and
 // files that cannot be removed are left.
@@ -24,7 +25,10 @@ std::string opisName(const std::string& name, bool receipt);                // f
 
 class FileMoves {
 public:
-    explicit FileMoves(App& app) : app_(app) {}
+    // errorText: the description the next error file gets; frameSeq names
+    // a file set aside when its target cannot be replaced.
+    FileMoves(const Settings& settings, Clock& clock, Operator& op, std::string& errorText, const std::uint32_t& frameSeq)
+        : settings_(settings), clock_(clock), op_(op), errorText_(errorText), frameSeq_(frameSeq) {}
 
     // Archives a carried-out file from the receipt folder (1) or the command folder (0).
     void Prebaci(const std::string& name, int fromReceipts);
@@ -43,7 +47,11 @@ private:
     void recreateInputFolders();
     void reportNotMoved(const std::string& name, const std::filesystem::path& to);
     std::filesystem::path inputFolder(int fromReceipts) const;
-    App& app_;
+    const Settings& settings_;
+    Clock& clock_;
+    Operator& op_;
+    std::string& errorText_;
+    const std::uint32_t& frameSeq_;
 };
 
 }  // namespace kestora

@@ -1,41 +1,36 @@
 #pragma once
-// The folder watcher: one file per tick, command folder first; the command
-// files turned into device commands; the receipt files read and checked.
-#include <array>
+// The folder watcher: one file per tick, command folder first; a command
+// file is handed to its conversation, a receipt file is read and checked.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "intake/receipt_file.h"
+#include "articles/article_table.h"
+#include "base/core_timer.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "intake/command_file.h"
+#include "intake/file_moves.h"
+#include "intake/receipt_in_work.h"
 
 namespace kestora {
 
-class App;
-
-struct freetext {
-    std::int32_t lineNumber = 0;  // 1-based; 0 marks an empty entry
-    std::string text;
-    std::uint8_t printed = 0;
-};
-
-inline constexpr std::size_t kFreeTextLines = 256;
-
 class Intake {
 public:
-    explicit Intake(App& app) : app_(app) {}
+    Intake(const Settings& settings, Operator& op, std::function<void(int)> pause, FileMoves& moves,
+           const ArticleTable& articles, ReceiptInWork& receipt, CoreTimer& timer)
+        : settings_(settings), op_(op), pause_(std::move(pause)), moves_(moves), articles_(articles), receipt_(receipt),
+          Timer(timer) {}
 
-    ReceiptTable ReceiptLines{};
+    // The name of the last file taken from the command folder.
     std::string CmdFileName;
-    std::array<freetext, kFreeTextLines> FreeTextLines{};
 
-    // Submission of a checked receipt.
+    // A checked receipt goes to submission.
     std::function<void()> onReceiptChecked;
-    // The articles window's "Isprazni kasu", started by "IK.sys".
-    std::function<void()> startEmptying;
+    // A known command file the model takes: its conversation starts.
+    std::function<void(Cmd)> onCommandFile;
 
     // The tick of Timer.
     void TimerTimer();
@@ -47,12 +42,6 @@ public:
 
 private:
     void commandFile(const std::string& name);
-    void reportCommand(const std::string& name, int kind, int lo, int hi, bool clearTotals);
-    void freeText(const std::string& name);
-    void badParameters(const std::string& name, const std::string& message);
-    // The file's content; after a failed open a second try 300 ms later.
-    std::optional<std::string> readWithRetry(const std::filesystem::path& file);
-    std::optional<std::vector<std::string>> readCommandLines(const std::string& name);
 
     struct Seen {
         std::uintmax_t size;
@@ -60,7 +49,13 @@ private:
     };
     // Per folder: size and time of each candidate at the previous tick.
     std::map<std::string, std::map<std::string, Seen>> seen_;
-    App& app_;
+    const Settings& settings_;
+    Operator& op_;
+    std::function<void(int)> pause_;
+    FileMoves& moves_;
+    const ArticleTable& articles_;
+    ReceiptInWork& receipt_;
+    CoreTimer& Timer;
 };
 
 }  // namespace kestora

@@ -1,7 +1,7 @@
 #include "link/device_link.h"
 
-#include "app/config.h"
-#include "app/text.h"
+#include "base/config.h"
+#include "base/text.h"
 
 namespace kestora {
 
@@ -35,17 +35,13 @@ void DeviceLink::connectTcp(const std::string& ipText) {
 }
 
 void DeviceLink::receivedSerialChunk(const Bytes& chunk) {
-    for (std::uint8_t b : chunk) rx.append(b);
-    rx.applyResetRule();
-    if (onAnswerBytes) onAnswerBytes();
+    if (onBytes) onBytes(chunk);
 }
 
 void DeviceLink::receivedTcpByte(std::uint8_t byte, bool tcpChosen) {
     // Reading ended with its connection, or the serial link is chosen.
     if (!ReaderActive || !tcpChosen) return;
-    rx.append(byte);
-    rx.applyResetRule();
-    if (onAnswerBytes) onAnswerBytes();
+    if (onBytes) onBytes(Bytes{byte});
     if (onTcpWaiting) onTcpWaiting();  // the reader waits for the next byte
 }
 

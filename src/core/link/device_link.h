@@ -4,9 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ports.h"
-#include "link/frame.h"
-#include "link/rx_buffer.h"
+#include "base/ports.h"
 
 namespace kestora {
 
@@ -24,11 +22,6 @@ public:
     std::string ComPortName = "COM1";
     // Whether a TCP reader is receiving (the reader thread of one connection).
     bool ReaderActive = false;
-    RxBufferState rx;
-    // Copies of the last receipt and service frame, for resending.
-    FrameCopy ReceiptFrame{};
-    FrameCopy ServiceFrame{};
-    Bytes ServiceFrameText;  // the last model-2 short frame, resent unchanged
 
     void writeSerial(const Bytes& bytes) { serial_.write(bytes); }
     void writeTcp(const Bytes& bytes) { tcp_.write(bytes); }
@@ -48,13 +41,11 @@ public:
     // The connection was lost or closed by the peer: reading ends.
     void tcpLost() { ReaderActive = false; }
 
-    // Received bytes. A serial chunk is appended whole and the reset rule
-    // applied once; a TCP byte is appended and the rule applied after it.
-    // Then the answer handling runs.
+    // Received bytes: a serial chunk whole, TCP one byte at a time, each
+    // handed to onBytes (the dispatcher).
     void receivedSerialChunk(const Bytes& chunk);
     void receivedTcpByte(std::uint8_t byte, bool tcpChosen);
-    // The answer handling of the configured model; runs after every delivery.
-    std::function<void()> onAnswerBytes;
+    std::function<void(const Bytes&)> onBytes;
     // Run when the TCP reader starts waiting for a byte: after connecting and
     // after the answer handling of each byte.
     std::function<void()> onTcpWaiting;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/ports.h"
+#include "base/ports.h"
 
 namespace kestora {
 

@@ -68,14 +68,4 @@ WorkArea buildShortFrame(std::uint8_t code, const Bytes& data) {
     return w;
 }
 
-std::uint8_t deviceTypeByte(int model) {
-    switch (model) {
-        case 2: case 3: return 2;
-        case 4: return 4;
-        default: return 1;
-    }
-}
-
-std::uint8_t headerByte2(int model) { return model == 4 ? 0x01 : 0x11; }
-
 }  // namespace kestora

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ports.h"
+#include "base/models.h"
+#include "base/ports.h"
 
 namespace kestora {
 
@@ -35,9 +36,15 @@ WorkArea buildCommandFrame(std::uint8_t deviceType, std::uint8_t byte2, const st
 // The short form: 5F, code, N, data, 0D.
 WorkArea buildShortFrame(std::uint8_t code, const Bytes& data);
 
-// DeviceTypeByte of a model: 1 for models 1 and 5, 2 for 2 and 3, 4 for 4.
-std::uint8_t deviceTypeByte(int model);
-// Byte 2: 0x01 on the printer, 0x11 on the cash registers.
-std::uint8_t headerByte2(int model);
+// Whom a command frame is for: the model's header bytes, the fiscal-module
+// number and the sequence byte of the moment.
+struct FrameTarget {
+    const ModelInfo& device;
+    std::string ibfm;
+    std::uint8_t seq;
+    WorkArea command(std::uint8_t code, const Bytes& data = {}) const {
+        return buildCommandFrame(device.deviceType, device.headerByte2, ibfm, seq, code, data);
+    }
+};
 
 }  // namespace kestora

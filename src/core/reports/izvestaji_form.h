@@ -1,14 +1,11 @@
 #pragma once
 // The reports window of the printer (TfrmIzvestaji): its controls.
-#include "app/controls.h"
+#include "base/controls.h"
 
 namespace kestora {
 
-class App;
-
 class IzvestajiForm {
 public:
-    explicit IzvestajiForm(App& app) : app_(app) {}
 
     WindowState window{"", 0, 0, false};
     Control BtnDnevni{"BtnDnevni"};
@@ -24,9 +21,6 @@ public:
     Edit EdtDo{"EdtDo"};
 
     void setCaptions();
-
-private:
-    [[maybe_unused]] App& app_;
 };
 
 }  // namespace kestora

@@ -1,10 +1,10 @@
-#include "app/cp1251.h"
+#include "base/cp1251.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-#include "app/ports.h"
+#include "base/ports.h"
 
 namespace kestora {
 

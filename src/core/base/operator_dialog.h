@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/controls.h"
-#include "app/ports.h"
+#include "base/controls.h"
+#include "base/ports.h"
 
 namespace kestora {
 

@@ -1,4 +1,4 @@
-#include "app/date_format.h"
+#include "base/date_format.h"
 
 #include <cctype>
 

@@ -1,11 +1,11 @@
-#include "app/config.h"
+#include "base/config.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kestora {
 

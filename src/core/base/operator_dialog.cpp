@@ -1,4 +1,4 @@
-#include "app/operator_dialog.h"
+#include "base/operator_dialog.h"
 
 namespace kestora {
 

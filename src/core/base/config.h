@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 namespace kestora {
 

@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ports.h"
-#include "app/text.h"
+#include "base/ports.h"
+#include "base/text.h"
 
 namespace kestora {
 

@@ -1,0 +1,42 @@
+#pragma once
+// What the conversations ask of the operator: the shared dialog with its
+// three button sets, and the standard boxes. The view is brought up to date
+// before anything is shown.
+#include <functional>
+#include <string>
+
+#include "base/operator_dialog.h"
+#include "base/ports.h"
+
+namespace kestora {
+
+// The buttons of the choice set, as the dialog's ChoiceResult numbers them.
+enum Choice : int { kNone = 0, kNastavi = 1, kZaustavi = 2, kPonovi = 3 };
+
+class Operator {
+public:
+    Operator(OperatorDialog& dialog, OperatorPort& port, std::function<void()> sync)
+        : Dialog(dialog), port_(port), sync_(std::move(sync)) {}
+
+    OperatorDialog& Dialog;
+
+    // The operator dialog with a title, a text and a button set.
+    void notice(const std::string& title, const std::string& text, ButtonSet set);
+    // The same with the button set its previous user chose.
+    void noticeKeepSet(const std::string& title, const std::string& text);
+    // "Nastavi" / "Zaustavi" / "Ponovi"; kNone when closed from outside.
+    int choose(const std::string& title, const std::string& text);
+    // An answer arrived: a dialog that is up closes without a choice.
+    void closeDialog() { Dialog.closeFromOutside(); }
+    bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes, const std::string& no) {
+        return port_.askYesNo(caption, text, yes, no);
+    }
+    void showError(const std::string& text) { port_.showError(text); }
+    void sync() { if (sync_) sync_(); }
+
+private:
+    OperatorPort& port_;
+    std::function<void()> sync_;
+};
+
+}  // namespace kestora

@@ -1,0 +1,154 @@
+#include "conversation/command_files.h"
+
+#include "base/date_format.h"
+#include "base/text.h"
+#include "conversation/endings.h"
+
+namespace kestora {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kBadParameters = "Losi parametri u fajlu!";
+constexpr const char* kTooManyLines = "Fajl sa slobodnim tekstom ima vise od 256 linija!";
+constexpr const char* kCommandFailed = "\rGreska prilikom izvrsavanja komande!";
+}  // namespace
+
+void CommandFiles::start(Cmd cmd) {
+    CmdFileActive = 1;
+    switch (cmd) {
+        case Cmd::OF:
+            if (!d_.settings.device().printer) openDrawer();  // watched for its answer
+            else d_.commands.OtvoriFioku();
+            break;
+        case Cmd::IK:
+            if (startEmptying) startEmptying();
+            break;
+        case Cmd::PD1:
+        case Cmd::PD2:
+            if (const auto lines = readLines())
+                d_.commands.LcdShow(lines->empty() ? std::string() : (*lines)[0], cmd == Cmd::PD1 ? 0 : 1);
+            break;
+        case Cmd::PD0: d_.commands.LcdShow("", 2); break;
+        case Cmd::FT: freeText(); break;
+        case Cmd::DI: d_.commands.Izvestaj(0, "0", "0"); break;
+        case Cmd::PS: d_.commands.Izvestaj(1, "0", "0"); break;
+        case Cmd::PI: reportCommand(2, 0, 0, false); break;
+        case Cmd::AI: reportCommand(3, 1, 60000, true); break;
+        case Cmd::AIB: reportCommand(3, 1, 60000, false); break;
+        case Cmd::OI: reportCommand(4, 1, 16, false); break;
+        case Cmd::KI: reportCommand(5, 1, 64, false); break;
+    }
+}
+
+std::optional<std::vector<std::string>> CommandFiles::readLines() {
+    const auto content = readWithRetry(fs::path(d_.settings.commandFolder()) / d_.CmdFileName, d_.pause);
+    if (!content) {
+        d_.op.notice("Greska!", "Doslo je do problema sa otvaranjem fajla!", ButtonSet::Confirm);
+        return std::nullopt;
+    }
+    return textFileLines(*content);
+}
+
+void CommandFiles::badParameters(const std::string& message) {
+    CmdFileActive = 0;
+    d_.sender.clearBuffer();
+    d_.ErrorText += "\r" + message;
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
+    d_.Timer.setEnabled(true);
+}
+
+void CommandFiles::reportCommand(int kind, int lo, int hi, bool clearTotals) {
+    const auto lines = readLines();
+    if (!lines) return;
+    const std::string first = lines->size() > 0 ? (*lines)[0] : std::string();
+    const std::string second = lines->size() > 1 ? (*lines)[1] : std::string();
+    bool ok = true;
+    for (const std::string* l : {&first, &second}) {
+        if (kind == 2) {
+            ok = ok && parseShortDate(*l, d_.settings.shortDateFormat()).has_value();
+        } else {
+            const auto v = parseWhole(*l);
+            ok = ok && v && *v >= lo && *v <= hi;
+        }
+    }
+    if (!ok) {
+        badParameters(kBadParameters);
+        return;
+    }
+    if (clearTotals) ClearTotalsPending = 1;
+    d_.commands.Izvestaj(kind, first, second);
+}
+
+void CommandFiles::freeText() {
+    FreeTextLines.fill(freetext{});
+    const auto lines = readLines();
+    if (!lines) return;
+    // A cut text printed as if whole would be a failure reported as success.
+    if (lines->size() > kFreeTextLines) {
+        badParameters(kTooManyLines);
+        return;
+    }
+    for (std::size_t i = 0; i < lines->size(); ++i)
+        FreeTextLines[i] = {static_cast<std::int32_t>(i + 1), (*lines)[i], 0};
+    if (!lines->empty()) {
+        d_.commands.FreeTextBegin();
+        return;
+    }
+    CmdFileActive = 0;
+    d_.sender.clearBuffer();
+    d_.moves.Prebaci(d_.CmdFileName, 0);
+    d_.Timer.setEnabled(true);
+}
+
+void CommandFiles::openDrawer() {
+    DrawerWaiting = 1;
+    d_.sender.ReceiptRetries = 0;
+    d_.commands.OtvoriFioku();
+    d_.sender.arm();
+}
+
+void CommandFiles::failed(int choice) {
+    d_.ErrorText += kCommandFailed;
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
+    resumeOrStop(d_.main, choice);
+    CmdFileActive = 0;
+}
+
+void CommandFiles::drawerAnswer(const AnswerView& a) {
+    d_.sender.accept();
+    DrawerWaiting = 0;
+    const std::string name = d_.CmdFileName;
+    if (a.data[0] != 0xFF) {
+        d_.pause(300);
+        d_.moves.Prebaci(name, 0);
+        d_.main.ResumeIntake();
+        CmdFileActive = 0;
+        return;
+    }
+    const int choice = d_.op.choose("Greska!", kCommandError);
+    d_.sender.zeroBuffer();
+    if (choice == kPonovi) {
+        // The watcher took the file without regard to case; so does the retry.
+        if (equalsIgnoreCase(name, "OF.sys")) openDrawer();
+        return;
+    }
+    if (choice == kNastavi || choice == kZaustavi) failed(choice);
+}
+
+// A drawer opened twice is worse than a late answer, so the frame is not
+// resent; after the usual silences the operator decides.
+void CommandFiles::drawerSilence() {
+    if (!waitedOut(d_.sender)) return;
+    const int choice = d_.op.choose("Greska!", kBreak);
+    d_.sender.clearBuffer();
+    if (choice == kPonovi) {
+        openDrawer();
+        return;
+    }
+    if (choice != kNastavi && choice != kZaustavi) return;
+    DrawerWaiting = 0;
+    failed(choice);
+}
+
+}  // namespace kestora

@@ -1,0 +1,127 @@
+// The receipt's silences: a frame is resent up to three times (its stored
+// copy, or on models 1 and 5 the awaited line built again), then the
+// operator decides.
+#include "conversation/article_lines.h"
+#include "conversation/endings.h"
+#include "conversation/receipt_conversation.h"
+
+namespace kestora {
+
+bool ReceiptConversation::watched() const {
+    // Model 3's header, sent before the article check, is watched like any receipt frame.
+    return d_.receipt.ReceiptSending || HeaderFirst;
+}
+
+void ReceiptConversation::silence() {
+    if (d_.settings.device().storesReceiptCopy) storedReceiptSilence();
+    else if (AwaitingClose) closeSilence();
+    else rebuiltReceiptSilence();
+}
+
+// "Nastavi" after a break takes the receipt as printed: it goes to the
+// archive, which keeps no description, so the note must not stay behind for
+// the next file's description.
+void ReceiptConversation::archiveNoted(bool withNumber) {
+    ReceiptInWork& r = d_.receipt;
+    if (withNumber) d_.moves.PrebaciVireo(r.BonFileName, 1, 0);
+    else d_.moves.Prebaci(r.BonFileName, 1);
+    r.ErrorText.clear();
+}
+
+// Models 2, 3 and the printer resend the stored copy of the receipt frame.
+void ReceiptConversation::storedReceiptSilence() {
+    Sender& s = d_.sender;
+    ReceiptInWork& r = d_.receipt;
+    if (s.ReceiptRetries <= kResends) {
+        s.clearBuffer();
+        ++s.ReceiptRetries;
+        s.resend(s.ReceiptFrame);
+        s.arm();
+        return;
+    }
+    d_.op.closeDialog();
+    const int choice = d_.op.choose("Greska!", kBreak);
+    s.clearBuffer();
+    if (choice == kPonovi) {
+        s.resend(s.ReceiptFrame);
+        s.arm();
+        return;
+    }
+    if (choice != kNastavi && choice != kZaustavi) return;
+    r.ErrorText += kSaleFailed;
+    if (choice == kNastavi) {
+        archiveNoted(false);
+        d_.main.ResumeIntake();
+    } else {
+        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        d_.main.StopIntake();
+        if (d_.settings.device().reports) d_.main.reportsButtonBack();
+    }
+    r.ReceiptSending = 0;
+    HeaderFirst = 0;
+}
+
+// Models 1 and 5 keep no copy: the frame of the awaited line is built again
+// with the same sequence byte, and the counter goes on.
+void ReceiptConversation::rebuildLine() {
+    const racun& line = d_.receipt.line();
+    const int retries = d_.sender.ReceiptRetries;
+    switch (line.lineType) {
+        case kHeaderLine: d_.commands.Prijava(line); break;
+        case kSaleLine: d_.commands.ProdajaArt(line); break;
+        case kPaymentLine:
+        case kEndLine: d_.commands.Placanje(line); break;
+        default: return;  // nothing is sent and the watchdog stays off
+    }
+    d_.sender.ReceiptRetries = retries;
+}
+
+void ReceiptConversation::rebuiltReceiptSilence() {
+    Sender& s = d_.sender;
+    ReceiptInWork& r = d_.receipt;
+    if (s.ReceiptRetries <= kResends) {
+        s.clearBuffer();
+        ++s.ReceiptRetries;
+        rebuildLine();
+        return;
+    }
+    const int choice = d_.op.choose("Greska!", kBreak);
+    s.clearBuffer();
+    const racun& line = r.line();
+    if (choice == kNastavi || choice == kZaustavi) {
+        r.ErrorText += kSaleFailed;
+        if (choice == kNastavi) archiveNoted(true);
+        else d_.moves.PrebaciGreska(r.BonFileName, 1);
+        resumeOrStop(d_.main, choice);
+        r.ReceiptSending = 0;
+    } else if (choice == kPonovi) {
+        if (line.lineType == kHeaderLine) d_.commands.Prijava(line);
+        else if (line.lineType == kSaleLine) rebuildLine();
+        else if (line.lineType == kPaymentLine || line.lineType == kEndLine) d_.commands.Placanje(line);
+    }
+}
+
+// Models 1 and 5 after the closing payment: nothing to resend, only the end
+// of the receipt to wait for.
+void ReceiptConversation::closeSilence() {
+    Sender& s = d_.sender;
+    ReceiptInWork& r = d_.receipt;
+    if (!waitedOut(s)) return;
+    const int choice = d_.op.choose("Greska!", kBreak);
+    s.clearBuffer();
+    if (choice == kPonovi) {
+        s.ReceiptRetries = 0;
+        s.arm();
+        return;
+    }
+    if (choice != kNastavi && choice != kZaustavi) return;
+    AwaitingClose = 0;
+    r.ErrorText += kSaleFailed;
+    if (choice == kNastavi) archiveNoted(true);
+    else d_.moves.PrebaciGreska(r.BonFileName, 1);
+    resumeOrStop(d_.main, choice);
+    r.ReceiptSending = 0;
+    r.ReceiptActive = 0;
+}
+
+}  // namespace kestora

@@ -1,0 +1,28 @@
+#pragma once
+// The receipt being handled, handed from the folder watcher to the
+// conversations and the file moves: its file, its lines, the faults found so
+// far, the line whose answer is awaited, and where it stands.
+#include <string>
+
+#include "intake/receipt_file.h"
+
+namespace kestora {
+
+struct ReceiptInWork {
+    std::string BonFileName;
+    ReceiptTable ReceiptLines{};
+    // Faults of the file being handled (receipt or command file): each a
+    // carriage return and a message; the error folder's description.
+    std::string ErrorText;
+    // Index into ReceiptLines of the line whose answer is awaited; 0 is the
+    // header. The printer's status and free-text operations set it to 1.
+    int Step = 0;
+    // Taken and in conversation with the device / its frames are going out.
+    int ReceiptActive = 0;
+    int ReceiptSending = 0;
+
+    racun& line() { return ReceiptLines[static_cast<std::size_t>(Step)]; }
+    racun& line(int index) { return ReceiptLines[static_cast<std::size_t>(index)]; }
+};
+
+}  // namespace kestora

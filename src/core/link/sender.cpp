@@ -1,0 +1,40 @@
+#include "link/sender.h"
+
+namespace kestora {
+
+void Sender::Write_(const Bytes& bytes) {
+    if (settings_.serialChosen()) link_.writeSerial(bytes);
+    else link_.writeTcp(bytes);
+}
+
+void Sender::write(const WorkArea& frame) {
+    if (settings_.device().printer) Write_(frame.toBytes());
+    else link_.writeSerial(frame.toBytes());
+}
+
+void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
+    TimerKasa.setEnabled(true);
+    ReceiptRetries = 0;
+    if (settings_.device().storesReceiptCopy) ReceiptFrame = frame.bytes;
+    if (pauseMs > 0) pause_(pauseMs);
+    write(frame);
+}
+
+void Sender::sendService(const WorkArea& frame, int pauseMs) {
+    TimerKasa.setEnabled(true);
+    ServiceWaiting = 1;
+    ServiceRetries = 0;
+    if (settings_.device().family == Family::C2 && frame.bytes[0] == 0x5F) ServiceFrameText = frame.toBytes();
+    else ServiceFrame = frame.bytes;
+    if (pauseMs > 0) pause_(pauseMs);
+    write(frame);
+}
+
+void Sender::resend(const FrameCopy& copy) {
+    WorkArea w;
+    w.bytes = copy;
+    w.length = StoredFrameLength(copy);
+    write(w);
+}
+
+}  // namespace kestora

@@ -1,0 +1,70 @@
+#pragma once
+// The link's conversation state and the only way frames go out: the
+// sequence byte, the receive buffer, the stored copies for resending, the
+// answer watchdog with its counters, and whether a service frame is awaited.
+// Exactly one frame is outstanding at a time.
+#include <cstdint>
+#include <functional>
+
+#include "base/core_timer.h"
+#include "base/settings.h"
+#include "link/device_link.h"
+#include "link/frame.h"
+#include "link/rx_buffer.h"
+
+namespace kestora {
+
+class Sender {
+public:
+    Sender(DeviceLink& link, const Settings& settings, std::function<void(int)> pause)
+        : link_(link), settings_(settings), pause_(std::move(pause)) {}
+
+    std::uint32_t FrameSeq = 0;
+    RxBufferState rx;
+    // Copies of the last receipt and service frame, for resending.
+    FrameCopy ReceiptFrame{};
+    FrameCopy ServiceFrame{};
+    Bytes ServiceFrameText;  // the last model-2 short frame, resent unchanged
+    CoreTimer TimerKasa{"TimerKasa", 3000};
+    int ReceiptRetries = 0, ServiceRetries = 0;
+    // A service frame (article, drawer, display, report, status) is awaited.
+    int ServiceWaiting = 0;
+
+    // The header a command frame of the configured model carries now.
+    FrameTarget target() const {
+        return {settings_.device(), settings_.IbfmText, static_cast<std::uint8_t>(FrameSeq & 0xFF)};
+    }
+
+    // The send disciplines; pauseMs is the pause before the write (0: none).
+    // Receipt: watchdog armed, receipt counter 0, a copy kept where the model
+    // resends copies. Service: watchdog armed, ServiceWaiting, counter 0, a copy.
+    void sendReceipt(const WorkArea& frame, int pauseMs = 0);
+    void sendService(const WorkArea& frame, int pauseMs = 0);
+    // Written to the serial port; nothing armed or kept.
+    void sendPlain(const Bytes& bytes) { link_.writeSerial(bytes); }
+    // Resends a stored copy unchanged, by the route of its first sending.
+    void resend(const FrameCopy& copy);
+    void resendServiceFrameText() { link_.writeSerial(ServiceFrameText); }
+    // Writes to the link chosen in the configuration window at this moment.
+    void Write_(const Bytes& bytes);
+
+    // An answer was taken: watchdog off, buffer length 0, sequence byte + 2.
+    void accept() {
+        TimerKasa.setEnabled(false);
+        rx.RxLength = 0;
+        FrameSeq += 2;
+    }
+    // The buffer's contents zeroed, its length kept.
+    void zeroBuffer() { rx.RxBuffer.fill(0); }
+    void clearBuffer() { rx.clear(); }
+    void arm() { TimerKasa.setEnabled(true); }
+    void disarm() { TimerKasa.setEnabled(false); }
+
+private:
+    void write(const WorkArea& frame);  // the printer through Write_, cash registers to the serial port
+    DeviceLink& link_;
+    const Settings& settings_;
+    std::function<void(int)> pause_;
+};
+
+}  // namespace kestora
