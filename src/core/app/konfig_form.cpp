@@ -70,9 +70,9 @@ void KonfigForm::refuse() { app_.noticeKeepSet("Greska", kNotSupportedText); }
 
 void KonfigForm::CBModelChange(int index) {
     CBModel.itemIndex = index;
-    const int model = chosenModel();
-    if (model != 4) selectCom();
-    if (model != 1) {
+    const ModelInfo& m = modelInfo(chosenModel());
+    if (!m.tcpAllowed) selectCom();
+    if (!m.roundingAllowed) {
         cbZaokruzi.checked = false;
         cbZaokruzi.enabled = false;
     } else {
