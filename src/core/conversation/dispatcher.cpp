@@ -39,16 +39,16 @@ void Dispatcher::route(const AnswerView& a) {
     switch (d_.settings.device().family) {
         case Family::A:
         case Family::B:
-            if (a.code == 0x74 && !d_.articles.writing()) receipt.articleCheckAnswer(a);
-            else if (a.code == 0x1C) receipt.closeAnswerAB(a);
-            else if (a.code == 0x1F && d_.commandFiles.CmdFileActive) d_.commandFiles.drawerAnswer(a);
-            else if (a.code == 0x1F) receipt.lineAnswerAB(a);
+            if (a.code == kArticleWriteAB && !d_.articles.writing()) receipt.articleCheckAnswer(a);
+            else if (a.code == kCloseAnswerAB) receipt.closeAnswerAB(a);
+            else if (a.code == kLineAnswerAB && d_.commandFiles.CmdFileActive) d_.commandFiles.drawerAnswer(a);
+            else if (a.code == kLineAnswerAB) receipt.lineAnswerAB(a);
             return;
         case Family::C2:
-            if (a.code == 0x20) receipt.lineAnswerC(a);
+            if (a.code == kCommandAnswerC) receipt.lineAnswerC(a);
             return;
         case Family::C3:
-            if (a.code != 0x20 || !d_.inWork.ReceiptActive) return;
+            if (a.code != kCommandAnswerC || !d_.inWork.ReceiptActive) return;
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
             else receipt.lineAnswerC(a);
             return;

@@ -9,6 +9,12 @@ namespace kestora {
 
 enum class AnswerForm { None, Long, Short };
 
+// Answer codes of the cash registers' long answers.
+inline constexpr std::uint8_t kLineAnswerAB = 0x1F;     // models 1, 5: a receipt line or the drawer
+inline constexpr std::uint8_t kCloseAnswerAB = 0x1C;    // models 1, 5: the receipt has ended
+inline constexpr std::uint8_t kArticleWriteAB = 0x74;   // models 1, 5: an article written
+inline constexpr std::uint8_t kCommandAnswerC = 0x20;   // models 2, 3: any command
+
 struct AnswerView {
     AnswerForm form = AnswerForm::None;
     std::uint8_t code = 0;
