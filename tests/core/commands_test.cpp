@@ -301,7 +301,6 @@ TEST(Commands, GoldenFrames) {
         b.activate();
         b.clock.current = {2026, 12, 10, 9, 30, 0, 0};
         App& a = b.app();
-        MainForm& f = a.Form1;
         // With TCP chosen, printer frames take it and cash-register frames stay on the serial port.
         a.FrmKonf.selectIp();
         b.tcp.connected_ = true;

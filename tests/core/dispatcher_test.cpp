@@ -15,10 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A long answer: code and data; header and check bytes are not examined.
-Bytes answer(std::uint8_t code, Bytes data) {
+Bytes answer(std::uint8_t code, const Bytes& data) {
     Bytes a{0xAA, 0x01, 0x11, 0x12, 0x34, 0x56, 0x00, code, static_cast<std::uint8_t>(data.size())};
-    a.insert(a.end(), data.begin(), data.end());
-    a.insert(a.end(), {0x00, 0x00, 0x0D});
+    for (std::uint8_t b : data) a.push_back(b);
+    for (std::uint8_t b : {0x00, 0x00, 0x0D}) a.push_back(b);
     return a;
 }
 Bytes cat(Bytes a, const Bytes& b) {
@@ -142,7 +142,9 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         if (!taken) {
             EXPECT_TRUE(d.serial.written.empty());
             // An answer nobody took stays for the watchdog (the printer's too).
-            if (c.chunk[0] == 0xAA) EXPECT_EQ(a.sender.rx.RxLength, rxBefore);
+            if (c.chunk[0] == 0xAA) {
+                EXPECT_EQ(a.sender.rx.RxLength, rxBefore);
+            }
         }
         switch (c.taker) {
             case ReceiptLine:

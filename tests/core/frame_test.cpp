@@ -107,7 +107,6 @@ TEST(Sequence, WrapsInTheSequenceByte) {
     Bench b;
     b.writeWorkingConfig("", 4);
     b.activate();
-    MainForm& f = b.app().Form1;
     b.app().sender.FrameSeq = 255;
     EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0xFF);
     b.app().sender.FrameSeq += 2;

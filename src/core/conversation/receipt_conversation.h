@@ -66,6 +66,11 @@ public:
     void silence();
 
 private:
+    // What the check made of one article line.
+    enum class Resolution { Known, Writing, Refused };
+    bool tableUsable();
+    Resolution match();
+    Resolution resolve();
     void afterArticleWrite();
     void resendCheckedArticle();
     // The endings.

@@ -22,75 +22,86 @@ void ReceiptConversation::submit() {
     Provera(CheckLine);
 }
 
+// The local table must hold the device's articles and have room for one more.
+bool ReceiptConversation::tableUsable() {
+    const ArticleTable& t = d_.articles.table;
+    const char* stop = t.isEmpty() ? "Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase."
+                       : static_cast<int>(t.count()) == d_.settings.device().capacity
+                           ? "Napunili ste bazu artikala. Uraditi praznjenje kase!"
+                           : nullptr;
+    if (!stop) return true;
+    d_.main.Stop();
+    d_.op.notice("GRESKA", stop, ButtonSet::OkOnly);
+    return false;
+}
+
 void ReceiptConversation::Provera(int index) {
-    const ModelInfo& m = d_.settings.device();
-    ArticleTable& t = d_.articles.table;
-    ReceiptInWork& r = d_.receipt;
     NewArticlePending = RenumberPending = PricePending = RenumberStep2 = 0;
     CheckLine = index;
     // Lines that need nothing written are passed over within this call.
     for (;;) {
-        if (t.isEmpty()) {
-            d_.main.Stop();
-            d_.op.notice("GRESKA", "Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase.", ButtonSet::OkOnly);
-            return;
-        }
-        if (static_cast<int>(t.count()) == m.capacity) {
-            d_.main.Stop();
-            d_.op.notice("GRESKA", "Napunili ste bazu artikala. Uraditi praznjenje kase!", ButtonSet::OkOnly);
-            return;
-        }
-        t.last();
-        const std::optional<int> lastSifra = t.current().SIFRA;
-        int next = lastSifra.value_or(0) + 1;
-        if (m.skippedArticle && next == m.skippedArticle) ++next;
-
-        racun& line = r.line(CheckLine);
+        if (!tableUsable()) return;
+        const racun& line = d_.receipt.line(CheckLine);
         if (line.lineType != kSaleLine) {
             Send();
             return;
         }
-        const std::string name = trim(line.name);
-        if (!m.writesUnknownArticles) {
-            // The device's memory is taken as it is: an article must match exactly.
-            const auto same = [&](const Article& a) {
-                return trim(a.NAZIV) == name && a.PORESKA_GRUPA == line.taxGroup && samePrice(a.CENA, line.price);
-            };
-            if (!t.findMatch(line.code, same, true)) {
-                r.ErrorText += "\rPokusana prodaja artikla koji se ne nalazi u bazi kase!";
-                d_.moves.PrebaciGreska(r.BonFileName, 1);
-                d_.main.ResumeIntake();
-                return;
-            }
-            line.articleNumber = t.current().SIFRA.value_or(0);
-            ++CheckLine;
-            continue;
-        }
-        if (t.findCandidate(line.code)) {
-            const Article& c = t.current();
-            if (trim(c.NAZIV) == name && c.PORESKA_GRUPA == line.taxGroup) {
-                line.articleNumber = c.SIFRA.value_or(0);
-                if (samePrice(c.CENA, line.price)) {
-                    ++CheckLine;
-                    continue;
-                }
-                if (m.family == Family::C3) PricePending = 1;
-                d_.commands.UpisArtikla(line.articleNumber, line.name, c.BARKOD, line.taxGroup, line.price);
-                return;
-            }
-            RenumberPending = 1;
-            SavedKsifra = c.KSIFRA;
-            SavedBarkod = c.BARKOD;
-            line.articleNumber = next;
-            d_.commands.UpisArtikla(next, line.name, SavedBarkod, line.taxGroup, line.price);
-            return;
-        }
-        NewArticlePending = 1;
-        line.articleNumber = lastSifra ? next : 1;
-        if (!Is_Number(line.code)) line.barcode = padded13(line.articleNumber);
-        d_.commands.UpisArtikla(line.articleNumber, line.name, line.barcode, line.taxGroup, line.price);
-        return;
+        const Resolution r = d_.settings.device().writesUnknownArticles ? resolve() : match();
+        if (r == Resolution::Known) ++CheckLine;
+        else return;  // a write is out, or the receipt has been refused
     }
+}
+
+// Model 2's memory is taken as it is: the article must match exactly.
+ReceiptConversation::Resolution ReceiptConversation::match() {
+    ArticleTable& t = d_.articles.table;
+    ReceiptInWork& r = d_.receipt;
+    racun& line = r.line(CheckLine);
+    const std::string name = trim(line.name);
+    const auto same = [&](const Article& a) {
+        return trim(a.NAZIV) == name && a.PORESKA_GRUPA == line.taxGroup && samePrice(a.CENA, line.price);
+    };
+    if (!t.findMatch(line.code, same, true)) {
+        r.ErrorText += "\rPokusana prodaja artikla koji se ne nalazi u bazi kase!";
+        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        d_.main.ResumeIntake();
+        return Resolution::Refused;
+    }
+    line.articleNumber = t.current().SIFRA.value_or(0);
+    return Resolution::Known;
+}
+
+// The other cash registers take new and changed articles: the device is
+// told first, and its answer updates the local table (afterArticleWrite).
+ReceiptConversation::Resolution ReceiptConversation::resolve() {
+    const ModelInfo& m = d_.settings.device();
+    ArticleTable& t = d_.articles.table;
+    racun& line = d_.receipt.line(CheckLine);
+    t.last();
+    const std::optional<int> lastSifra = t.current().SIFRA;
+    int next = lastSifra.value_or(0) + 1;
+    if (m.skippedArticle && next == m.skippedArticle) ++next;
+    if (t.findCandidate(line.code)) {
+        const Article& c = t.current();
+        if (trim(c.NAZIV) == trim(line.name) && c.PORESKA_GRUPA == line.taxGroup) {
+            line.articleNumber = c.SIFRA.value_or(0);
+            if (samePrice(c.CENA, line.price)) return Resolution::Known;
+            if (m.family == Family::C3) PricePending = 1;
+            d_.commands.UpisArtikla(line.articleNumber, line.name, c.BARKOD, line.taxGroup, line.price);
+            return Resolution::Writing;
+        }
+        RenumberPending = 1;
+        SavedKsifra = c.KSIFRA;
+        SavedBarkod = c.BARKOD;
+        line.articleNumber = next;
+        d_.commands.UpisArtikla(next, line.name, SavedBarkod, line.taxGroup, line.price);
+        return Resolution::Writing;
+    }
+    NewArticlePending = 1;
+    line.articleNumber = lastSifra ? next : 1;
+    if (!Is_Number(line.code)) line.barcode = padded13(line.articleNumber);
+    d_.commands.UpisArtikla(line.articleNumber, line.name, line.barcode, line.taxGroup, line.price);
+    return Resolution::Writing;
 }
 
 void ReceiptConversation::Send() {
