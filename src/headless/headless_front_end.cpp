@@ -101,7 +101,7 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
 
 DialogAnswer HeadlessFrontEnd::showDialog(const DialogView& view) {
     // The most cautious button: "Otkaz", "Zaustavi" or the single "OK".
-    const int cautious = view.set == ButtonSet::OkOnly ? 1 : 2;
+    const int cautious = view.cautious ? view.cautious : view.set == ButtonSet::OkOnly ? 1 : 2;
     return ask(view.title, view.text, view.buttons, cautious, true);
 }
 

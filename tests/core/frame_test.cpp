@@ -78,16 +78,11 @@ TEST(RxBuffer, ResetRuleAndBound) {
     for (std::uint8_t x : {0x00, 0xAA, 0x01}) link.receivedTcpByte(x, true);
     EXPECT_EQ(rx.RxLength, 2);
     EXPECT_EQ(rx.RxBuffer[0], 0xAA);
-    // The TCP reader clears ServiceWaiting when it waits for the next byte,
-    // after the answer handling (which may have sent a service frame).
-    const auto dispatch = link.onBytes;
-    link.onBytes = [&b, &dispatch](const Bytes& bytes) {
-        dispatch(bytes);
-        b.app().sender.ServiceWaiting = 1;
-    };
+    // Bytes arriving over TCP leave a service frame awaited: a silent
+    // printer is resent to and reported as over the serial line.
+    b.app().sender.ServiceWaiting = 1;
     link.receivedTcpByte(0x01, true);
-    EXPECT_EQ(b.app().sender.ServiceWaiting, 0);
-    link.onBytes = dispatch;
+    EXPECT_EQ(b.app().sender.ServiceWaiting, 1);
     // With the serial link chosen, TCP bytes are not taken.
     const int before = rx.RxLength;
     link.receivedTcpByte(0x02, false);

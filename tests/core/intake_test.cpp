@@ -185,7 +185,7 @@ TEST_F(IntakeTest, ReportParameters) {
         t.put("UKasu", c.file, c.body);
         t.ticks();
         App& a = t.app();
-        EXPECT_EQ(a.commandFiles.ClearTotalsPending, c.clearTotals);
+        EXPECT_EQ(a.reports.ClearTotalsPending, c.clearTotals);
         if (c.accepted) {
             ASSERT_EQ(t.b.serial.written.size(), 1u);
             const Bytes& f = t.b.serial.written[0];

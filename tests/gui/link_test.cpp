@@ -116,7 +116,11 @@ private slots:
 
         // Bytes arrive one at a time: the stray byte alone is dropped.
         int waits = 0;
-        app.link.onTcpWaiting = [&] { ++waits; };
+        const auto dispatch = app.link.onBytes;
+        app.link.onBytes = [&](const Bytes& bytes) {
+            dispatch(bytes);
+            ++waits;
+        };
         peer->write(QByteArray::fromHex("00aa01"));
         peer->flush();
         QVERIFY(QTest::qWaitFor([&] { return waits == 3; }, 2000));

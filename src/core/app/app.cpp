@@ -24,13 +24,14 @@ App::App(const Ports& p, const fs::path& dir)
       commands(sender, settings, op, *p.clock, *p.systemClock, receipt),
       intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer),
       conversation({sender, commands, settings, op, moves, artikli, receipt, Form1}),
+      reports(sender, commands, op, [this](int ms) { pause(ms); }),
       commandFiles({sender, commands, settings, op, moves, Form1, Form1.Timer, receipt.ErrorText, intake.CmdFileName,
-                    [this](int ms) { pause(ms); }}),
-      printer({sender, commands, settings, op, artikli, receipt, Form1}),
-      articleMemory(frmArt),
+                    reports, [this](int ms) { pause(ms); }}),
+      printer({sender, commands, settings, op, artikli, receipt, Form1, moves, Form1.Timer, commandFiles,
+               [this](int ms) { pause(ms); }}),
+      articleMemory(frmArt, op, sender),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
-    link.onTcpWaiting = [this] { dispatcher.readerWaiting(); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };
     intake.onReceiptChecked = [this] {
@@ -46,7 +47,7 @@ App::App(const Ports& p, const fs::path& dir)
 void App::resetConversations() {
     sender.ServiceWaiting = sender.ServiceRetries = 0;
     articleMemory.reset();
-    commandFiles.ClearTotalsPending = commandFiles.CmdFileActive = 0;
+    commandFiles.CmdFileActive = 0;
     reports.reset();
     printer.reset();
     receipt.BonFileName.clear();

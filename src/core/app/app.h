@@ -68,10 +68,10 @@ public:
 
     // The conversations and the dispatcher that enters them.
     ReceiptConversation conversation;
+    ReportsConversation reports;
     CommandFiles commandFiles;
     PrinterConversation printer;
     ArticleMemory articleMemory;
-    ReportsConversation reports;
     Dispatcher dispatcher;
 
     // Activation: every conversation's state back to its start.

@@ -220,6 +220,20 @@ void MainForm::StopIntake() {
     BtnStart.enabled = true;
 }
 
+bool MainForm::closeSecondaryAndStart() {
+    if (app_.frmIzvestaji.window.showing) {
+        app_.frmIzvestaji.window.showing = false;
+        app_.ports.view->closeWindow(WindowId::Reports);
+    } else if (app_.frmArt.window.showing) {
+        app_.frmArt.FormClose();
+        app_.ports.view->closeWindow(WindowId::Articles);
+    } else {
+        return false;
+    }
+    BtnStartClick();
+    return true;
+}
+
 void MainForm::receiptTaken(bool reportsToo) {
     BitBtn1.enabled = false;
     if (reportsToo) BtnIzvestaji.enabled = false;

@@ -87,6 +87,11 @@ public:
     void Stop() override { BtnStart1Click(); }
     void receiptTaken(bool reportsToo) override;
     void reportsButtonBack() override { BtnIzvestaji.enabled = true; }
+    void startWatching() override {
+        BtnStart.enabled = true;
+        Timer.setEnabled(true);
+    }
+    bool closeSecondaryAndStart() override;
 
     // Activation step 3: the captions of the windows and buttons.
     void setCaptions();

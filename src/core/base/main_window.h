@@ -16,6 +16,11 @@ public:
     // the reports button as well.
     virtual void receiptTaken(bool reportsToo) = 0;
     virtual void reportsButtonBack() = 0;
+    // The printer is idle: the folder timer on again and Start enabled.
+    virtual void startWatching() = 0;
+    // The printer is idle while the reports or the articles window is up:
+    // that window closes and Start is clicked. False when neither was up.
+    virtual bool closeSecondaryAndStart() = 0;
 };
 
 }  // namespace kestora

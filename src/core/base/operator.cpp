@@ -13,10 +13,22 @@ void Operator::noticeKeepSet(const std::string& title, const std::string& text) 
 }
 
 int Operator::choose(const std::string& title, const std::string& text) {
-    Dialog.defaultChoiceCaptions();
+    return choose(title, text, "Nastavi", "Zaustavi", "Ponovi");
+}
+
+int Operator::choose(const std::string& title, const std::string& text, const std::string& first,
+                     const std::string& second, const std::string& third, int cautious) {
+    Dialog.setChoiceCaptions(first, second, third);
     Dialog.ChoiceResult = kNone;  // a dialog closed from outside chooses nothing
+    Dialog.Cautious = cautious;
     notice(title, text, ButtonSet::Choice);
     return Dialog.ChoiceResult;
+}
+
+bool Operator::confirm(const std::string& title, const std::string& text) {
+    Dialog.YesResult = 0;
+    notice(title, text, ButtonSet::Confirm);
+    return Dialog.YesResult == 1;
 }
 
 }  // namespace kestora

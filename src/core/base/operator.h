@@ -26,6 +26,12 @@ public:
     void noticeKeepSet(const std::string& title, const std::string& text);
     // "Nastavi" / "Zaustavi" / "Ponovi"; kNone when closed from outside.
     int choose(const std::string& title, const std::string& text);
+    // The choice set under other captions; cautious is the choice a front
+    // end that cannot ask takes (0: the set's own).
+    int choose(const std::string& title, const std::string& text, const std::string& first, const std::string& second,
+               const std::string& third, int cautious = 0);
+    // "U redu" / "Otkaz": true for "U redu".
+    bool confirm(const std::string& title, const std::string& text);
     // An answer arrived: a dialog that is up closes without a choice.
     void closeDialog() { Dialog.closeFromOutside(); }
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes, const std::string& no) {

@@ -30,7 +30,8 @@ void OperatorDialog::ShowModal() {
     BtnErrOk.visible = BtnErrStop.visible = BtnRepeat.visible = set == ButtonSet::Choice;
     BtnOK.visible = set == ButtonSet::OkOnly;
 
-    DialogView view{Naslov.caption, tekst.text, set, {}};
+    DialogView view{Naslov.caption, tekst.text, set, {}, Cautious};
+    Cautious = 0;
     std::array<const Control*, 3> buttons{};
     switch (set) {
         case ButtonSet::Confirm: buttons = {&Button1, &Button2, nullptr}; break;

@@ -28,6 +28,9 @@ public:
     std::uint8_t OkOnlyMode = 0;
     int YesResult = 0;
     int ChoiceResult = 0;
+    // The choice that changes nothing, for a front end that cannot ask; 0:
+    // the set's own. Reset after every showing.
+    int Cautious = 0;
 
     // Caller steps 1 and 2 in one: title, text and the button set.
     void prepare(const std::string& title, const std::string& text, ButtonSet set);

@@ -76,6 +76,9 @@ struct DialogView {
     std::string text;
     ButtonSet set = ButtonSet::Confirm;
     std::vector<std::string> buttons;  // captions of the visible buttons, in order
+    // The button a front end that cannot ask takes (1-based); 0: the set's own
+    // (the second of two or three, the single OK).
+    int cautious = 0;
 };
 
 // The answer: the 1-based index of the button pressed within the visible

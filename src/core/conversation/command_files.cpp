@@ -31,8 +31,8 @@ void CommandFiles::start(Cmd cmd) {
             break;
         case Cmd::PD0: d_.commands.LcdShow("", 2); break;
         case Cmd::FT: freeText(); break;
-        case Cmd::DI: d_.commands.Izvestaj(0, "0", "0"); break;
-        case Cmd::PS: d_.commands.Izvestaj(1, "0", "0"); break;
+        case Cmd::DI: d_.reports.order(0, "0", "0", false, false); break;
+        case Cmd::PS: d_.reports.order(1, "0", "0", false, false); break;
         case Cmd::PI: reportCommand(2, 0, 0, false); break;
         case Cmd::AI: reportCommand(3, 1, 60000, true); break;
         case Cmd::AIB: reportCommand(3, 1, 60000, false); break;
@@ -76,8 +76,7 @@ void CommandFiles::reportCommand(int kind, int lo, int hi, bool clearTotals) {
         badParameters(kBadParameters);
         return;
     }
-    if (clearTotals) ClearTotalsPending = 1;
-    d_.commands.Izvestaj(kind, first, second);
+    d_.reports.order(kind, first, second, clearTotals, false);
 }
 
 void CommandFiles::freeText() {
@@ -149,6 +148,84 @@ void CommandFiles::drawerSilence() {
     if (choice != kNastavi && choice != kZaustavi) return;
     DrawerWaiting = 0;
     failed(choice);
+}
+
+void CommandFiles::toErrorFolder() {
+    CmdFileActive = 0;
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
+    d_.Timer.setEnabled(true);
+}
+
+void CommandFiles::finished() {
+    CmdFileActive = 0;
+    d_.Timer.setEnabled(true);
+}
+
+void CommandFiles::printerAnswer(const PrinterAnswer& a) {
+    switch (a.echo()) {
+        case kEchoTextBegin:
+            d_.sender.clearBuffer();
+            FreeTextLines[0].printed = 1;
+            d_.commands.FreeTextPrint(FreeTextLines[0].text);
+            return;
+        case kEchoTextLine: nextFreeTextLine(); return;
+        case kEchoTextEnd:
+            CmdFileActive = 0;
+            d_.sender.clearBuffer();
+            d_.moves.Prebaci(d_.CmdFileName, 0);
+            // The idle answer to this status request starts the watcher again.
+            d_.commands.GetStatus();
+            return;
+        case kEchoReport:
+            d_.sender.clearBuffer();
+            d_.moves.Prebaci(d_.CmdFileName, 0);
+            d_.pause(5000);
+            d_.commands.GetStatus();  // the command stays active until the printer is idle
+            return;
+        case kEchoClearTotals:
+            d_.sender.clearBuffer();
+            d_.commands.GetStatus();
+            return;
+        default:
+            CmdFileActive = 0;
+            d_.sender.clearBuffer();
+            d_.moves.Prebaci(d_.CmdFileName, 0);
+            d_.pause(500);
+            d_.Timer.setEnabled(true);
+    }
+}
+
+// The first entry that is absent or not yet printed decides: a present
+// one is printed 100 ms after the last, otherwise the text ends.
+void CommandFiles::nextFreeTextLine() {
+    for (freetext& entry : FreeTextLines) {
+        if (entry.lineNumber != 0 && entry.printed) continue;
+        if (entry.lineNumber == 0) break;
+        entry.printed = 1;
+        d_.pause(100);
+        d_.commands.FreeTextPrint(entry.text);
+        return;
+    }
+    d_.commands.FreeTextEnd();
+}
+
+void CommandFiles::freeTextRecovery(int state) {
+    CmdFileActive = 1;
+    d_.sender.clearBuffer();
+    if (state == kPrinterTextOpen) d_.commands.FreeTextPrint(" ");
+    else d_.commands.FreeTextEnd();
+}
+
+void CommandFiles::printerError(const AnswerView& a) {
+    CmdFileActive = 0;
+    const bool toErrors = d_.op.confirm("Greska!", commandErrorText(a));
+    d_.sender.clearBuffer();
+    if (toErrors) {
+        d_.moves.PrebaciGreska(d_.CmdFileName, 0);
+        d_.Timer.setEnabled(true);
+    } else {
+        d_.main.StopIntake();  // the command file stays where it is
+    }
 }
 
 }  // namespace kestora

@@ -15,6 +15,8 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "conversation/printer_answer.h"
+#include "conversation/reports_conversation.h"
 #include "intake/command_file.h"
 #include "intake/file_moves.h"
 #include "link/answer.h"
@@ -42,13 +44,12 @@ public:
         CoreTimer& Timer;                    // the folder timer
         std::string& ErrorText;              // the description of the next error file
         const std::string& CmdFileName;      // the file the watcher took
+        ReportsConversation& reports;        // a report command file orders its report there
         std::function<void(int)> pause;
     };
     explicit CommandFiles(const Deps& d) : d_(d) {}
 
     int CmdFileActive = 0;
-    // The report by articles clears the article totals once it is printed.
-    int ClearTotalsPending = 0;
     // Models 1 and 5: the drawer frame is out and its answer awaited under
     // the watchdog.
     int DrawerWaiting = 0;
@@ -66,9 +67,23 @@ public:
     // Models 1 and 5: the watchdog found the drawer's answer missing.
     void drawerSilence();
     // A service command was given up after its resends.
-    void givenUp() { ClearTotalsPending = CmdFileActive = 0; }
+    void givenUp() { CmdFileActive = 0; }
+    // The command file no longer waits for an answer.
+    void letGo() { CmdFileActive = 0; }
+    // Given up: the file goes to the error folder and the watcher goes on.
+    void toErrorFolder();
+
+    // The printer's answers while a command file runs: carried out, refused.
+    void printerAnswer(const PrinterAnswer& a);
+    void printerError(const AnswerView& a);
+    // The printer reports a free text left open (30) or with lines (31):
+    // it is finished as a command file.
+    void freeTextRecovery(int state);
+    // The printer is idle after the command: the watcher goes on.
+    void finished();
 
 private:
+    void nextFreeTextLine();
     void reportCommand(int kind, int lo, int hi, bool clearTotals);
     void freeText();
     void badParameters(const std::string& message);

@@ -8,12 +8,13 @@ void Dispatcher::received(const Bytes& bytes) {
     RxBufferState& rx = d_.sender.rx;
     for (std::uint8_t b : bytes) rx.append(b);
     rx.applyResetRule();
-    if (d_.settings.device().printer) d_.printer.RECEIVED();
-    else ComPortRxChar();
+    ComPortRxChar();
 }
 
 // Two answers arriving in one chunk are taken one after the other: the
 // first is cut off, handled, and the rest put back under the reset rule.
+// An answer nobody took is dropped before the rest goes back, so the next
+// round starts with the rest (kept, it would be cut off again forever).
 void Dispatcher::ComPortRxChar() {
     RxBufferState& rx = d_.sender.rx;
     for (;;) {
@@ -26,6 +27,7 @@ void Dispatcher::ComPortRxChar() {
         std::fill(rx.RxBuffer.begin() + length, rx.RxBuffer.end(), 0);
         rx.RxLength = length;
         if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) route(a);
+        if (rx.RxLength == length) rx.clear();
         for (std::uint8_t b : rest) rx.append(b);
         rx.applyResetRule();
     }
@@ -52,8 +54,91 @@ void Dispatcher::route(const AnswerView& a) {
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
             else receipt.lineAnswerC(a);
             return;
-        case Family::P: return;  // the printer's answers go to RECEIVED
+        case Family::P: RECEIVED(a); return;
     }
+}
+
+// Only the printer's four long answer codes are acted upon; an answer of
+// another code stays in the buffer until the next frame clears it. The
+// short answers belong to the article memory.
+void Dispatcher::RECEIVED(const AnswerView& view) {
+    if (view.form != AnswerForm::Long || !printerAnswerCode(view.code)) return;
+    const PrinterAnswer a(view);
+    d_.op.closeDialog();
+    d_.sender.acceptPrinterAnswer();
+    if (a.status()) printerStatus(a);
+    else if (a.done()) printerCommandDone(a);
+    else printerCommandRefused(a, view);
+}
+
+void Dispatcher::printerStatus(const PrinterAnswer& a) {
+    PrinterConversation& p = d_.printer;
+    if (!a.done()) {
+        const int choice = p.statusError(a);
+        if (choice == kNastavi || choice == kZaustavi) d_.reports.forgetClearing();
+        return;
+    }
+    const int state = a.state();
+    if (state == kPrinterOpen) p.openReceiptFound();
+    else if (state == kPrinterPaying || state == kPrinterPaid) p.closeOpenReceipt();
+    else if (state == kPrinterTextOpen || state == kPrinterTextLines) freeTextRecovery(state);
+    else if (printerWaiting(state)) p.askStatusAgain(5000);
+    else if (state == kPrinterBusy) p.askStatusAgain(0);
+    else if (state == kPrinterIdle && (d_.commandFiles.CmdFileActive || d_.reports.ReportPending)) {
+        // A command file or a report is done: the clearing first, when asked.
+        d_.sender.clearBuffer();
+        if (d_.reports.clearTotalsIfAsked()) return;
+        d_.reports.letGo();
+        d_.commandFiles.finished();
+    } else {
+        p.completion(a);
+    }
+}
+
+void Dispatcher::printerCommandDone(const PrinterAnswer& a) {
+    if (d_.commandFiles.CmdFileActive) d_.commandFiles.printerAnswer(a);
+    else if (d_.reports.ReportPending) d_.reports.answer();
+    else if (d_.articles.ArtEmptyMode) return;  // the printer's article loops come with the articles window
+    else if (d_.printer.RenumberStep2) d_.printer.rewriteConfirmed();
+    else if (d_.articles.ArtWriteMode || d_.articles.ArtWriteAllMode) return;
+    else d_.printer.receiptAnswer(a);
+}
+
+void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView& view) {
+    PrinterConversation& p = d_.printer;
+    const int state = a.state();
+    if (state == kPrinterPaying || state == kPrinterPaid || state == kPrinterOpen) {
+        // Everything else lets go of the printer; its receipt is dealt with.
+        d_.articles.stopWriting();
+        d_.reports.letGo();
+        if (state == kPrinterOpen) {
+            p.errorWithOpenReceipt(a);
+        } else {
+            d_.commandFiles.letGo();
+            p.errorWhilePaying();
+        }
+    } else if (state == kPrinterTextOpen || state == kPrinterTextLines) {
+        freeTextRecovery(state);
+    } else if (d_.commandFiles.CmdFileActive) {
+        d_.reports.forgetClearing();
+        d_.articles.ArtEmptyMode = 0;
+        d_.commandFiles.printerError(view);
+    } else if (d_.reports.ReportPending) {
+        d_.reports.error(view);
+    } else if (p.RenumberStep2 || d_.articles.writing()) {
+        p.RenumberStep2 = 0;
+        d_.articles.printerError(view);
+    } else {
+        p.receiptError(a);
+    }
+}
+
+// A free text left open on the printer is finished as a command file.
+void Dispatcher::freeTextRecovery(int state) {
+    d_.printer.RenumberStep2 = 0;
+    d_.articles.stopWriting();
+    d_.reports.letGo();
+    d_.commandFiles.freeTextRecovery(state);
 }
 
 void Dispatcher::TimerKasaTimer() {

@@ -1,10 +1,10 @@
 #pragma once
 // The only target of received bytes and of the answer watchdog. Bytes are
-// collected under the reset rule; on the cash registers each complete
-// answer of a chunk is handed, in order, to the conversation waiting for
-// it, by the model's order of answer tests (route); the printer's bytes go
-// to its RECEIVED. A silence goes to the conversation whose frame is
-// awaited, or, for a service frame, is resent and then given up.
+// collected under the reset rule; each complete answer of a chunk is
+// handed, in order, to the conversation waiting for it, by the model's
+// order of answer tests: route for the cash registers, RECEIVED for the
+// printer. A silence goes to the conversation whose frame is awaited, or,
+// for a service frame, is resent and then given up.
 #include "base/main_window.h"
 #include "base/operator.h"
 #include "base/settings.h"
@@ -13,6 +13,7 @@
 #include "conversation/printer_conversation.h"
 #include "conversation/receipt_conversation.h"
 #include "conversation/reports_conversation.h"
+#include "conversation/printer_answer.h"
 #include "link/answer.h"
 #include "link/sender.h"
 
@@ -38,15 +39,18 @@ public:
     void received(const Bytes& bytes);
     // The answer watchdog's tick.
     void TimerKasaTimer();
-    // The TCP reader waits for its next byte.
-    void readerWaiting() { d_.sender.ServiceWaiting = 0; }
 
-    // The cash registers' receive event: every complete answer in the
-    // buffer, in order.
+    // The receive event: every complete answer in the buffer, in order.
     void ComPortRxChar();
 
 private:
     void route(const AnswerView& a);
+    // The printer's order of checks.
+    void RECEIVED(const AnswerView& a);
+    void printerStatus(const PrinterAnswer& a);
+    void printerCommandDone(const PrinterAnswer& a);
+    void printerCommandRefused(const PrinterAnswer& a, const AnswerView& view);
+    void freeTextRecovery(int state);
     void serviceSilence();
     Deps d_;
 };

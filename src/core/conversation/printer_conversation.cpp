@@ -2,8 +2,15 @@
 
 #include "base/text.h"
 #include "conversation/article_lines.h"
+#include "conversation/endings.h"
 
 namespace kestora {
+
+namespace {
+constexpr const char* kOpenOnPrinter = "Stampac je u statusu prodaje. Izaberite neku opciju za nastavak rada.";
+constexpr const char* kClosePrevious = "Zatvori prethodni";
+constexpr const char* kVoidPrevious = "Storniraj prethodni";
+}  // namespace
 
 void PrinterConversation::submit() {
     ArticleTable& t = d_.articles.table;
@@ -49,6 +56,211 @@ void PrinterConversation::Provera(int index) {
     line.articleNumber = NextFreeArticle++;
     line.barcode = Is_Number(line.code) ? line.code : padded13(line.articleNumber);
     d_.commands.ProdajaArt(line);
+}
+
+// ----------------------------------------------------------------- status
+
+void PrinterConversation::openReceiptFound() {
+    d_.sender.clearBuffer();
+    // Without an operator nothing is done to the open receipt.
+    const int choice = d_.op.choose("Greska!", kOpenOnPrinter, kClosePrevious, kVoidPrevious, "Nastavi dalje", kPonovi);
+    d_.sender.clearBuffer();
+    if (choice == 1) d_.commands.KrajRacuna();
+    else if (choice == 2) d_.commands.StornirajRacun();
+}
+
+void PrinterConversation::closeOpenReceipt() {
+    d_.sender.clearBuffer();
+    d_.commands.KrajRacuna();
+}
+
+void PrinterConversation::askStatusAgain(int afterMs) {
+    if (afterMs > 0) {
+        d_.sender.clearBuffer();
+        d_.pause(afterMs);
+    }
+    d_.commands.GetStatus();
+}
+
+void PrinterConversation::completion(const PrinterAnswer& a) {
+    const long long number = a.receiptNumber();
+    d_.sender.clearBuffer();
+    if (d_.main.closeSecondaryAndStart()) return;
+    if (!d_.receipt.BonFileName.empty()) archivePrinted(number, true);
+    d_.main.startWatching();
+}
+
+void PrinterConversation::archivePrinted(long long number, bool withNumber) {
+    ReceiptInWork& r = d_.receipt;
+    if (withNumber) d_.moves.PrebaciVireo(r.BonFileName, 1, number);
+    else d_.moves.Prebaci(r.BonFileName, 1);
+    // The archive keeps no description; the name is forgotten so that a
+    // later idle answer never moves it again.
+    r.ErrorText.clear();
+    r.BonFileName.clear();
+}
+
+int PrinterConversation::statusError(const PrinterAnswer& a) {
+    ReceiptInWork& r = d_.receipt;
+    const int choice =
+        d_.op.choose("Greska!", "Doslo je do greske " + a.errorText() + ". Izaberite neku opciju za nastavak rada.");
+    d_.sender.clearBuffer();
+    if (choice == kPonovi) {
+        resendReceiptFrame();
+        return choice;
+    }
+    if (choice != kNastavi && choice != kZaustavi) return choice;
+    noteSaleFailed();
+    // A receipt the printer closed and that only waited for this status is
+    // printed: it is archived now, never taken again as a new receipt.
+    if (!r.BonFileName.empty() && !r.ReceiptActive) archivePrinted(0, false);
+    if (choice == kNastavi) d_.Timer.setEnabled(true);
+    else d_.main.StopIntake();
+    r.ReceiptSending = 0;
+    return choice;
+}
+
+void PrinterConversation::resendReceiptFrame() {
+    d_.sender.resend(d_.sender.ReceiptFrame);
+    d_.sender.arm();
+}
+
+// ----------------------------------------------------------------- receipt
+
+void PrinterConversation::rewriteConfirmed() {
+    ArticleTable& t = d_.articles.table;
+    ReceiptInWork& r = d_.receipt;
+    d_.sender.clearBuffer();
+    RenumberStep2 = 0;
+    t.edit();
+    t.editing().KSIFRA.clear();
+    t.editing().BARKOD.clear();
+    t.post();
+    d_.articles.save();
+    racun& line = r.line();
+    line.barcode = Is_Number(line.code) ? line.code : padded13(line.articleNumber);
+    d_.commands.ProdajaArt(line);
+}
+
+void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
+    ReceiptInWork& r = d_.receipt;
+    switch (a.echo()) {
+        case kEchoLogin:
+            OperatorLoggedIn = 1;
+            d_.sender.clearBuffer();
+            ++r.Step;
+            if (r.ReceiptSending) Provera(r.Step);
+            return;
+        case kEchoSale:
+        case kEchoVoidItem:
+            bookkeeping(a);
+            d_.sender.clearBuffer();
+            ++r.Step;
+            Provera(r.Step);
+            return;
+        case kEchoPayment: {
+            d_.sender.clearBuffer();
+            ++r.Step;
+            const racun& line = r.line();
+            if (line.lineType == kPaymentLine) d_.commands.Placanje(line);
+            else if (line.lineType == kEndLine) d_.commands.KrajRacuna();
+            return;
+        }
+        case kEchoEnd:
+        case kEchoVoidReceipt:
+            d_.sender.disarm();
+            d_.sender.clearBuffer();
+            r.ReceiptActive = 0;
+            r.ReceiptSending = 0;
+            // The status answer that follows archives the receipt under its
+            // number and starts the watcher again.
+            d_.commands.GetStatus();
+            return;
+        default: return;
+    }
+}
+
+// The printer created or changed an article during the sale: the local
+// table follows and is saved.
+void PrinterConversation::bookkeeping(const PrinterAnswer& a) {
+    ArticleTable& t = d_.articles.table;
+    const racun& line = d_.receipt.line();
+    const int flags = a.bookkeeping();
+    if ((flags & 0x07) == 0x07) {
+        t.append({line.code, a.article(), line.barcode, line.name, line.price, line.taxGroup});
+        d_.articles.save();
+    } else if (flags & 0x02) {
+        if (!t.findKey(line.articleNumber)) return;
+        t.edit();
+        t.editing().CENA = line.price;
+        t.post();
+        d_.articles.save();
+    }
+}
+
+// ----------------------------------------------------------------- errors
+
+// The printer's receipt is being paid: it is closed. The printer prints it,
+// so the receipt file stays named and the status answer after the closing
+// archives it under its number (taken again, it would print twice).
+void PrinterConversation::errorWhilePaying() {
+    RenumberStep2 = 0;
+    d_.sender.clearBuffer();
+    d_.commands.KrajRacuna();
+}
+
+void PrinterConversation::errorWithOpenReceipt(const PrinterAnswer& a) {
+    ReceiptInWork& r = d_.receipt;
+    RenumberStep2 = 0;
+    const std::string text = "Doslo je do greske prilikom prodaje" + a.errorText() + ". Izaberite neku opciju za nastavak rada.";
+    if (r.ReceiptSending) {
+        if (a.saleAnswer()) {
+            bookkeeping(a);
+            d_.sender.clearBuffer();
+        }
+        d_.commandFiles.letGo();
+        const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Nastavi dalje", kPonovi);
+        d_.sender.clearBuffer();
+        if (choice == 1) d_.commands.KrajRacuna();
+        else if (choice == 2) d_.commands.StornirajRacun();
+        else if (choice == 3) {
+            ++r.Step;
+            Provera(r.Step);  // the failed line is skipped
+        }
+        return;
+    }
+    const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Odustani", kPonovi);
+    d_.sender.clearBuffer();
+    if (choice == 1 || choice == 2) {
+        d_.commandFiles.letGo();
+        if (choice == 1) d_.commands.KrajRacuna();
+        else d_.commands.StornirajRacun();
+    } else if (choice == 3 && d_.commandFiles.CmdFileActive) {
+        d_.commandFiles.toErrorFolder();
+    }
+}
+
+void PrinterConversation::receiptError(const PrinterAnswer& a) {
+    ReceiptInWork& r = d_.receipt;
+    if (a.saleAnswer()) bookkeeping(a);
+    const int choice = d_.op.choose("Greska!", "Doslo je do greske prilikom prodaje" + a.errorText() +
+                                                   ". Izaberite neku opciju za nastavak rada.");
+    d_.sender.clearBuffer();
+    if (choice == kPonovi) {
+        resendReceiptFrame();
+        return;
+    }
+    if (choice != kNastavi && choice != kZaustavi) return;
+    noteSaleFailed();
+    if (choice == kNastavi) {
+        archivePrinted(0, false);
+        d_.Timer.setEnabled(true);
+    } else {
+        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        r.BonFileName.clear();
+        d_.main.StopIntake();
+    }
+    r.ReceiptSending = 0;
 }
 
 }  // namespace kestora

@@ -1,15 +1,20 @@
 #pragma once
-// The fiscal printer (model 4): its receipt goes header first and each
-// article line is resolved as the previous answer arrives; the printer
-// keeps its own article memory during the sale. Built so far: the
-// submission and the per-line resolution. RECEIVED, the answer handling,
-// is the dispatcher's target for the printer and is where its answers are
-// to be handled; until then they stay in the buffer.
+// The fiscal printer (model 4): its receipt goes header first (the
+// operator login), each article line is resolved as the previous answer
+// arrives, and the printer keeps its own article memory during the sale,
+// reporting what it did; the receipt is archived under its number when the
+// status answer after the closing reports the printer idle. Here are the
+// status answers, the receipt answers and their errors; the dispatcher
+// decides, by the printer's order of checks, which of them an answer is.
 #include "articles/article_file.h"
+#include "base/core_timer.h"
 #include "base/main_window.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "conversation/command_files.h"
+#include "conversation/printer_answer.h"
+#include "intake/file_moves.h"
 #include "intake/receipt_in_work.h"
 #include "link/sender.h"
 
@@ -25,6 +30,10 @@ public:
         ArticleFile& articles;
         ReceiptInWork& receipt;
         MainWindow& main;
+        FileMoves& moves;
+        CoreTimer& Timer;  // the folder timer
+        CommandFiles& commandFiles;
+        std::function<void(int)> pause;
     };
     explicit PrinterConversation(const Deps& d) : d_(d) {}
 
@@ -37,14 +46,33 @@ public:
 
     void reset() { OperatorLoggedIn = 0; }
 
-    // A receipt passed its checks: the header goes out at once.
+    // A receipt passed its checks: the login goes out at once.
     void submit();
     // Resolves line index against the local table and sends its frame.
     void Provera(int index);
-    // The printer's answer handling, after every delivery of bytes.
-    void RECEIVED() {}
+
+    // Status answers (the printer's state decides).
+    void openReceiptFound();               // state 2: the recovery dialog
+    void closeOpenReceipt();               // states 3, 4
+    void askStatusAgain(int afterMs);      // waiting states (5 s), 70 (at once)
+    void completion(const PrinterAnswer& a);
+    // Returns the operator's choice.
+    int statusError(const PrinterAnswer& a);
+    // Command answers carried out.
+    void rewriteConfirmed();
+    void receiptAnswer(const PrinterAnswer& a);
+    // Command answers refused.
+    void errorWhilePaying();               // states 3, 4
+    void errorWithOpenReceipt(const PrinterAnswer& a);
+    void receiptError(const PrinterAnswer& a);
 
 private:
+    void bookkeeping(const PrinterAnswer& a);
+    // A receipt the printer closed, archived once under name (number when
+    // known) and forgotten.
+    void archivePrinted(long long number, bool withNumber);
+    void noteSaleFailed() { d_.receipt.ErrorText += "\rGreska prilikom prodaje artikla!"; }
+    void resendReceiptFrame();
     Deps d_;
 };
 

@@ -31,7 +31,6 @@ void DeviceLink::connectTcp(const std::string& ipText) {
     splitHostPort(ipText, host, port);
     tcp_.connectTo(host, port, kConnectTimeoutMs);
     ReaderActive = true;
-    if (onTcpWaiting) onTcpWaiting();  // the new reader starts waiting
 }
 
 void DeviceLink::receivedSerialChunk(const Bytes& chunk) {
@@ -41,8 +40,9 @@ void DeviceLink::receivedSerialChunk(const Bytes& chunk) {
 void DeviceLink::receivedTcpByte(std::uint8_t byte, bool tcpChosen) {
     // Reading ended with its connection, or the serial link is chosen.
     if (!ReaderActive || !tcpChosen) return;
+    // The reader's waiting leaves ServiceWaiting alone: a silent printer
+    // is resent to and reported over TCP as over the serial line.
     if (onBytes) onBytes(Bytes{byte});
-    if (onTcpWaiting) onTcpWaiting();  // the reader waits for the next byte
 }
 
 void DeviceLink::disconnectTcp() {

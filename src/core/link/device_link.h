@@ -46,9 +46,6 @@ public:
     void receivedSerialChunk(const Bytes& chunk);
     void receivedTcpByte(std::uint8_t byte, bool tcpChosen);
     std::function<void(const Bytes&)> onBytes;
-    // Run when the TCP reader starts waiting for a byte: after connecting and
-    // after the answer handling of each byte.
-    std::function<void()> onTcpWaiting;
 
     // "host:port" -> host and port; a plain host keeps port 1024.
     static void splitHostPort(const std::string& ipText, std::string& host, int& port);

@@ -54,6 +54,13 @@ public:
         rx.RxLength = 0;
         FrameSeq += 2;
     }
+    // The printer's answer was taken (the buffer is cleared by whoever acts
+    // on it): watchdog off, no service frame awaited, sequence byte + 2.
+    void acceptPrinterAnswer() {
+        TimerKasa.setEnabled(false);
+        ServiceWaiting = 0;
+        FrameSeq += 2;
+    }
     // The buffer's contents zeroed, its length kept.
     void zeroBuffer() { rx.RxBuffer.fill(0); }
     void clearBuffer() { rx.clear(); }

@@ -1,0 +1,39 @@
+#include "conversation/reports_conversation.h"
+
+#include "conversation/error_words.h"
+#include "conversation/printer_answer.h"
+
+namespace kestora {
+
+std::string commandErrorText(const AnswerView& a) {
+    const PrinterAnswer p(a);
+    return "Doslo je do greske prilikom izvrsenja komande(" + std::to_string(p.echo()) + ") " + p.errorText();
+}
+
+void ReportsConversation::order(int kind, const std::string& from, const std::string& to, bool clearTotals,
+                                bool fromWindow) {
+    if (clearTotals) ClearTotalsPending = 1;
+    if (fromWindow) ReportPending = 1;
+    commands_.Izvestaj(kind, from, to);
+}
+
+bool ReportsConversation::clearTotalsIfAsked() {
+    if (!ClearTotalsPending) return false;
+    ClearTotalsPending = 0;
+    commands_.IsprazniTotal();
+    return true;
+}
+
+void ReportsConversation::answer() {
+    sender_.clearBuffer();
+    pause_(10000);
+    commands_.GetStatus();
+}
+
+void ReportsConversation::error(const AnswerView& a) {
+    ClearTotalsPending = ReportPending = 0;
+    op_.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
+    sender_.clearBuffer();
+}
+
+}  // namespace kestora
