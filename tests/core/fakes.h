@@ -91,12 +91,13 @@ struct Shown {
     std::string kind;  // "dialog", "instructions", "yesno", "error"
     std::string title, text;
     std::vector<std::string> buttons;
+    int cautious = 0;  // the button a front end that cannot ask takes (0: the set's own)
 };
 
 class FakeOperator : public OperatorPort {
 public:
     DialogAnswer showDialog(const DialogView& v) override {
-        shown.push_back({"dialog", v.title, v.text, v.buttons});
+        shown.push_back({"dialog", v.title, v.text, v.buttons, v.cautious});
         return next();
     }
     void closeDialog() override { ++closedFromOutside; }
