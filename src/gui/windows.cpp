@@ -226,15 +226,22 @@ TfrmIzvestaji::TfrmIzvestaji(App& app, QWidget* parent) : CoreDialog(app, parent
     setFixedSize(320, 350);
     IzvestajiForm& r = app.frmIzvestaji;
     binder.window(r.window, this);
-    binder.button(r.BtnDnevni, place<QPushButton>(this, 20, 12, 280, 32), nullptr);
-    binder.button(r.BtnPresekStanja, place<QPushButton>(this, 20, 50, 280, 32), nullptr);
+    binder.button(r.BtnDnevni, place<QPushButton>(this, 20, 12, 280, 32), [&r] { r.BtnDnevniClick(); });
+    binder.button(r.BtnPresekStanja, place<QPushButton>(this, 20, 50, 280, 32), [&r] { r.BtnPresekStanjaClick(); });
     binder.label(r.LblOd, place<QLabel>(this, 20, 100, 30, 24));
     binder.edit(r.EdtOd, place<QLineEdit>(this, 50, 100, 100, 24));
     binder.label(r.LblDo, place<QLabel>(this, 165, 100, 30, 24));
     binder.edit(r.EdtDo, place<QLineEdit>(this, 200, 100, 100, 24));
+    const std::pair<Control*, std::function<void()>> lower[] = {
+        {&r.BtnPeriodicni, [&r] { r.BtnPeriodicniClick(); }},
+        {&r.BtnArtikliFlash, [&r] { r.BtnArtikliFlashClick(); }},
+        {&r.BtnArtikliBezPon, [&r] { r.BtnArtikliBezPonClick(); }},
+        {&r.BtnOdeljenja, [&r] { r.BtnOdeljenjaClick(); }},
+        {&r.BtnOperateri, [&r] { r.BtnOperateriClick(); }},
+    };
     int y = 136;
-    for (Control* c : {&r.BtnPeriodicni, &r.BtnArtikliFlash, &r.BtnArtikliBezPon, &r.BtnOdeljenja, &r.BtnOperateri}) {
-        binder.button(*c, place<QPushButton>(this, 20, y, 280, 32), nullptr);
+    for (const auto& [button, click] : lower) {
+        binder.button(*button, place<QPushButton>(this, 20, y, 280, 32), click);
         y += 40;
     }
     onCloseRequest = [&r, &app] {

@@ -13,6 +13,7 @@ App::App(const Ports& p, const fs::path& dir)
       Dialog(*p.op),
       frmArt(settings, ports.view),
       FrmKonf(*this),
+      frmIzvestaji(op),
       settings{Form1.Model,        Form1.IbfmText,         Form1.NameLength,
                FrmKonf.rbCOM,      FrmKonf.rbIP,           FrmKonf.cbZaokruzi,
                FrmKonf.EdtTraceBon, FrmKonf.EdtTraceToCam, FrmKonf.EdtTraceFromCam,
@@ -42,6 +43,12 @@ App::App(const Ports& p, const fs::path& dir)
     commands.articleStep = &articleMemory.Step;
     commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
     frmArt.onActivate = [this] { articleMemory.resetModes(); };
+    frmIzvestaji.onActivate = [this] {
+        if (!printer.OperatorLoggedIn) commands.PrijavaOperatera();
+    };
+    frmIzvestaji.onReport = [this](int kind, const std::string& from, const std::string& to, bool clearTotals) {
+        reports.order(kind, from, to, clearTotals, true);
+    };
 }
 
 void App::resetConversations() {

@@ -265,6 +265,7 @@ void MainForm::BtnKonfigClick() {
 void MainForm::BtnIzvestajiClick() {
     if (!openSerialForAction()) return;
     if (app_.FrmKonf.tcpChosen() && !app_.link.tcpConnected() && !connectTcpForAction()) return;
+    app_.frmIzvestaji.FormActivate();
     app_.frmIzvestaji.window.showing = true;
     app_.sync();
     app_.ports.view->showModal(WindowId::Reports);
