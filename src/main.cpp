@@ -27,10 +27,11 @@ struct Options {
 };
 
 int usage() {
-    std::cerr << "usage: kestora [--headless] [--workdir DIR] [--screenshots DIR]\n"
+    std::cerr << "usage: kestora [--headless] [--no-set-clock] [--workdir DIR] [--screenshots DIR]\n"
                  "       kestora --demo [--model N] [--headless] [--workdir DIR]\n"
                  "  --demo      run against the built-in device simulator in DIR/kestora-demo\n"
-                 "  --model N   the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n";
+                 "  --model N   the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
+                 "  --no-set-clock  print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS instead of setting it\n";
     return 2;
 }
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--headless") o.headless = true;
+        else if (a == "--no-set-clock") kestora::gui::PosixSystemClock::printOnly = true;
         else if (a == "--workdir" && i + 1 < argc) o.workdir = argv[++i];
         else if (a == "--screenshots" && i + 1 < argc) o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -103,6 +104,14 @@ void QtTcp::write(const Bytes& bytes) {
 }
 
 void PosixSystemClock::setLocal(const LocalDateTime& w) {
+    if (printOnly) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[sat] %04d-%02d-%02d %02d:%02d:%02d\n", w.year, w.month, w.day, w.hour, w.minute,
+                      w.second);
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+        return;
+    }
     std::tm tm{};
     tm.tm_year = w.year - 1900;
     tm.tm_mon = w.month - 1;

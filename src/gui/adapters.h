@@ -61,6 +61,9 @@ private:
 class PosixSystemClock : public SystemClock {
 public:
     void setLocal(const LocalDateTime& when) override;
+    // --no-set-clock: the time is printed as "[sat] YYYY-MM-DD HH:MM:SS" on
+    // standard output instead of being set (tests never move the clock).
+    static inline bool printOnly = false;
 };
 
 }  // namespace kestora::gui

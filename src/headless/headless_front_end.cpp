@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -17,7 +18,10 @@ HeadlessFrontEnd::HeadlessFrontEnd(const std::filesystem::path& workdir, gui::Li
     runtime_ = std::make_unique<gui::Runtime>(*this, *this, workdir, links);
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-    connect(input_, &QSocketNotifier::activated, this, [this] { readInput(); });
+    connect(input_, &QSocketNotifier::activated, this, [this] {
+        readInput();
+        runCommands();
+    });
 }
 
 void HeadlessFrontEnd::start() {
@@ -37,17 +41,50 @@ void HeadlessFrontEnd::readInput() {
         atEnd = n == 0;
         break;  // end of input, or all read for now
     }
+    const auto take = [this](std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A number answers a dialog; anything else is a console command.
+        if (parseInt(line)) answers_.push_back(std::move(line));
+        else if (!trim(line).empty()) commands_.push_back(std::move(line));
+    };
     for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
-        lines_.push_back(partial_.substr(0, nl));
+        take(partial_.substr(0, nl));
         partial_.erase(0, nl + 1);
     }
     if (atEnd && !inputClosed_) {
         inputClosed_ = true;
         input_->setEnabled(false);
-        if (!partial_.empty()) lines_.push_back(std::move(partial_));
+        if (!partial_.empty()) take(std::move(partial_));
         partial_.clear();
     }
 }
+
+// A command may open a window, inside which the following commands run
+// (a nested round); the outer round goes on with whatever is left.
+void HeadlessFrontEnd::runCommands() {
+    while (!commands_.empty() && asking_ == 0 && !quitting_) {
+        const std::string line = commands_.front();
+        commands_.pop_front();
+        // A command waits for a running pause like any event of the bridge.
+        app().deferrableEntry([this, line] { std::cout << app().console.execute(line) << std::flush; });
+    }
+}
+
+void HeadlessFrontEnd::showModal(WindowId id) {
+    open_.push_back(id);
+    QTimer::singleShot(0, this, [this] { runCommands(); });
+    while (!quitting_ && std::find(open_.begin(), open_.end(), id) != open_.end()) {
+        QEventLoop loop;
+        const auto wake = connect(input_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(wake);
+        runCommands();
+    }
+    std::erase(open_, id);
+}
+
+void HeadlessFrontEnd::closeWindow(WindowId id) { std::erase(open_, id); }
 
 int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
                           int cautious, bool operatorDialog) {
@@ -67,12 +104,13 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
         ++dialogsWaiting_;
         closedFromOutside_ = false;
     }
+    ++asking_;
     int answer = -1;
     while (answer < 0) {
         readInput();
-        while (answer < 0 && !lines_.empty()) {
-            const auto n = parseInt(lines_.front());
-            lines_.pop_front();
+        while (answer < 0 && !answers_.empty()) {
+            const auto n = parseInt(answers_.front());
+            answers_.pop_front();
             if (n && *n >= 1 && *n <= static_cast<int>(buttons.size())) answer = *n;
             else std::cout << "Izbor:\n" << std::flush;
         }
@@ -96,6 +134,9 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
         --dialogsWaiting_;
         closedFromOutside_ = false;
     }
+    --asking_;
+    // Console lines typed while the dialog waited run once it is answered.
+    if (!commands_.empty()) QTimer::singleShot(0, this, [this] { runCommands(); });
     return answer;
 }
 

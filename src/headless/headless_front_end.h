@@ -28,8 +28,10 @@ public:
     void showError(const std::string& text) override;
 
     void sync() override;
-    void showModal(WindowId) override {}
-    void closeWindow(WindowId) override {}
+    // A window "shows" until it is closed (console "close", its buttons, or
+    // the bridge); meanwhile the console drives it.
+    void showModal(WindowId id) override;
+    void closeWindow(WindowId id) override;
     bool hideToTray() override { return false; }
     void restoreFromTray() override {}
     void quit() override;
@@ -40,10 +42,15 @@ private:
     int ask(const std::string& title, const std::string& text, const std::vector<std::string>& buttons, int cautious,
             bool operatorDialog = false);
     void readInput();
+    // Carries out the console lines that wait, unless a dialog waits.
+    void runCommands();
     std::unique_ptr<gui::Runtime> runtime_;
     QSocketNotifier* input_ = nullptr;
     std::string partial_;
-    std::deque<std::string> lines_;
+    std::deque<std::string> answers_;   // button numbers, for the next dialogs in order
+    std::deque<std::string> commands_;  // console lines, kept while a dialog waits
+    std::vector<WindowId> open_;        // windows showing, innermost last
+    int asking_ = 0;  // dialogs and message boxes waiting for an answer
     bool inputClosed_ = false;
     bool closedFromOutside_ = false;
     bool quitting_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console.h"
 #include "app/konfig_form.h"
 #include "app/main_form.h"
 #include "app/uputstvo.h"
@@ -73,6 +74,9 @@ public:
     PrinterConversation printer;
     ArticleMemory articleMemory;
     Dispatcher dispatcher;
+
+    // The windows' controls from standard input (headless).
+    Console console{*this};
 
     // Activation: every conversation's state back to its start.
     void resetConversations();
