@@ -25,13 +25,15 @@ inline std::string slurp(const std::filesystem::path& file) {
 
 class Process {
 public:
-    explicit Process(const std::vector<std::string>& argv) {
+    // withErrors: standard error goes to the same pipe as standard output.
+    explicit Process(const std::vector<std::string>& argv, bool withErrors = false) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
+            if (withErrors) ::dup2(out[1], 2);
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);

@@ -1,0 +1,100 @@
+// The fiscal printer with the real programs: kestora --headless against
+// kestora-sim --model 4 over a pseudo-terminal and over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "articles/article_table.h"
+#include "process.h"
+
+namespace kestora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bread, 2 × 45.00, paid in cash.
+const char* kReceipt =
+    "100101220260930ABCDEFG01\r\n"
+    "200HLEB                                 4500    2000008600000000011 2\r\n"
+    "300    9000 0\r\n"
+    "400\r\n";
+
+bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
+    for (int waited = 0; waited < ms && !done(); waited += 20) ::usleep(20000);
+    return done();
+}
+
+struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
+    void SetUp() override {
+        char tmpl[] = "/tmp/kestora-e2e-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        for (const char* f : {"Bon", "UKasu", "IzKase", "Arhiva"}) fs::create_directories(dir / f);
+        ArticleTable t;
+        t.append({"8600000000011", 5, "8600000000011", "HLEB", 45.0, 2});
+        t.save(dir / "artikli.dat");
+        const bool tcp = GetParam();
+        std::vector<std::string> argv{KESTORA_SIM_BIN, "--model", "4", "--ibfm", "123456", "--journal", (dir / "journal.txt").string()};
+        if (tcp) argv.insert(argv.end(), {"--tcp", "127.0.0.1:0"});
+        else argv.push_back("--pty");
+        device = std::make_unique<Process>(argv, true);
+        EXPECT_TRUE(device->waitFor("\n")) << device->output;
+        const std::string where = device->output.substr(0, device->output.find('\n'));
+        std::ofstream(dir / "Konfiguracija.dat")
+            << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
+            << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
+            << "\nDuzina=33\nPort=3\nModel=4\nIBFM=123456\nIsprazniBonFolder=1\n"
+            << (tcp ? "Konekcija=1\nIP=" + where + "\n" : "Konekcija=0\n[Portovi]\nCOM3=" + where + "\n");
+        kestora = std::make_unique<Process>(
+            std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
+    }
+    void TearDown() override {
+        kestora->signal(SIGTERM);
+        EXPECT_EQ(kestora->wait(), 0);
+        device->signal(SIGTERM);
+        device->wait();
+        fs::remove_all(dir);
+    }
+    std::string journal() const { return slurp(dir / "journal.txt"); }
+
+    fs::path dir;
+    std::unique_ptr<Process> device, kestora;
+};
+
+TEST_P(PrinterEndToEnd, AReceiptIsArchivedUnderItsReceiptNumber) {
+    std::ofstream(dir / "Bon" / "00017.tmp", std::ios::binary) << kReceipt;
+    fs::rename(dir / "Bon" / "00017.tmp", dir / "Bon" / "00017.bon");
+    fs::path archived;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& e : fs::recursive_directory_iterator(dir / "Arhiva"))
+            if (e.path().filename() == "00017.1.bon") archived = e.path();
+        return !archived.empty();
+    })) << kestora->output;
+    EXPECT_EQ(slurp(archived), kReceipt);
+    EXPECT_FALSE(fs::exists(dir / "Bon" / "00017.bon"));
+    EXPECT_EQ(journal(),
+              "receipt 1\n"
+              "  SALE 5 \"HLEB\" 2.000 x 45.00 = 90.00\n"
+              "  PAY 0 90.00\n"
+              "  TOTAL 90.00\n");
+}
+
+TEST_P(PrinterEndToEnd, AReportIsOrderedThroughTheConsole) {
+    // Started: the printer's idle answer to the status request has come (it
+    // would close the reports window and press Start again).
+    ASSERT_TRUE(device->waitFor(" 23 10 FF 01 00 00 00 00 0D ", 10000)) << device->output;
+    ::usleep(300000);  // the answer on its way through the link
+    kestora->write("click BtnStart1\nclick BtnIzvestaji\nshow TfrmIzvestaji\n");
+    ASSERT_TRUE(kestora->waitFor("BtnOdeljenja enabled visible \"IZVESTAJ PO ODELJENJIMA\" \"\"\n", 10000)) << kestora->output;
+    kestora->write("set EdtOd 2\nset EdtDo 20\nclick BtnOdeljenja\n");
+    ASSERT_TRUE(kestora->waitFor("Vrednost parametra mora biti izmedju 1 i 16!\n[1] U redu  [2] Otkaz\nIzbor:\n", 10000))
+        << kestora->output;
+    kestora->write("1\nset EdtDo 9\nclick BtnOdeljenja\n");
+    EXPECT_TRUE(waitUntil([&] { return journal().find("report 4\n  FROM 2 TO 9\n") != std::string::npos; })) << journal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PrinterEndToEnd, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tcp" : "Serial"; });
+
+}  // namespace
+}  // namespace kestora::test
