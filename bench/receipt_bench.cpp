@@ -1,8 +1,11 @@
-// Receipts of 1, 10 and 100 lines printed on a simulated model 1 whose wire
-// runs at 57600 bit/s and which thinks 20 ms before each answer, on the
-// virtual clock. "ratio" is the time from the file's arrival to its archive
-// divided by the floor: the wire time of every frame and answer, the pauses
-// the commands make, the device's latency and delays, and one watcher tick.
+// Receipts of 1, 10 and 100 lines printed on a simulated model 1 (and 10
+// lines on the printer) whose wire runs at 57600 bit/s and which thinks
+// 20 ms before each answer, on the virtual clock. "ratio" is the time from
+// the file's arrival to its archive divided by the floor: the wire time of
+// every frame and answer (on the printer the status round trip after the
+// closing included), the pauses the commands make, the device's latency and
+// delays, and one watcher tick. The printer's answer bytes over TCP, one
+// byte per delivery, are timed on their own.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -38,7 +41,8 @@ std::string receipt(int lines) {
 }
 
 struct Shop {
-    explicit Shop(int lines) : dir(bench::workingFolder(1)), sim(1, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
+    explicit Shop(int lines, int model = 1)
+        : dir(bench::workingFolder(model)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }), model(model) {
         sim.command("wire on");
         sim.command("latency " + std::to_string(kLatencyMs));
         sim.log = [this](const std::string& l) {
@@ -54,6 +58,7 @@ struct Shop {
             sim.putArticle({i + 1, nm, 100 + i, 2, code});
         }
         loop = std::make_unique<sim::VirtualLoop>(*app, link, clock.elapsedMs);
+        loop->run(200);  // the printer's status request at Start is answered
         body = receipt(lines);
     }
     ~Shop() {
@@ -69,15 +74,16 @@ struct Shop {
         const long long start = clock.elapsedMs;
         const long long paused = clock.pausedMs;
         wireBytes = 0;
-        const long long entries = static_cast<long long>(sim.journal().entries().size());
-        while (static_cast<long long>(sim.journal().entries().size()) == entries || app->receipt.ReceiptActive) {
+        // Done when the file has left the receipt folder for the archive.
+        while (fs::exists(dir / "Bon" / name) || app->receipt.ReceiptActive) {
             loop->run(1);
             if (clock.elapsedMs - start > 600000) throw std::runtime_error("the receipt was not printed");
         }
         const long long frames = sim.counts().frames - framesBefore;
         framesBefore = sim.counts().frames;
+        const int closeDelay = model == 4 ? 0 : kCloseDelayMs;  // the printer announces no end of its own
         floorMs = static_cast<double>(wireBytes) * 10 * 1000 / 57600 + static_cast<double>(clock.pausedMs - paused) +
-                  static_cast<double>(frames * kLatencyMs + kCloseDelayMs + kWatcherMs);
+                  static_cast<double>(frames * kLatencyMs + closeDelay + kWatcherMs);
         return clock.elapsedMs - start;
     }
 
@@ -96,13 +102,14 @@ struct Shop {
     long long wireBytes = 0;
     int framesBefore = 0;
     double floorMs = 0;
+    int model;
 };
 
 }  // namespace
 
-static void BM_ReceiptOnVireo(benchmark::State& state) {
+static void receipts(benchmark::State& state, int model) {
     const int lines = static_cast<int>(state.range(0));
-    Shop shop(lines);
+    Shop shop(lines, model);
     int n = 0;
     double took = 0, floor = 0;
     for (auto _ : state) {
@@ -113,4 +120,44 @@ static void BM_ReceiptOnVireo(benchmark::State& state) {
     state.counters["floor_ms"] = floor / n;
     state.counters["ratio"] = took / floor;
 }
+static void BM_ReceiptOnVireo(benchmark::State& state) { receipts(state, 1); }
 BENCHMARK(BM_ReceiptOnVireo)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+static void BM_ReceiptOnPrinter(benchmark::State& state) { receipts(state, 4); }
+BENCHMARK(BM_ReceiptOnPrinter)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The printer's status answer delivered over TCP one byte at a time, each
+// byte a delivery of its own; the last one is acted upon (the printer is
+// idle). Time per byte.
+static void BM_PrinterAnswerBytesOverTcp(benchmark::State& state) {
+    const fs::path dir = bench::workingFolder(4);
+    std::ofstream(dir / kConfigFileName, std::ios::app) << "Konekcija=1\nIP=127.0.0.1\n";
+    bench::VirtualClock clock;
+    bench::FixedRandom random;
+    bench::NullSystemClock systemClock;
+    bench::SilentOperator op;
+    bench::NullView view;
+    sim::Simulator sim(4, "123456");
+    sim::Loopback link(sim, [&] { return clock.elapsedMs; });
+    Ports ports{&clock, &random, &link, &link, &systemClock, &op, &view};
+    {
+        App app(ports, dir);
+        app.entry([&] { app.Form1.FormActivate(); });
+        Bytes d(16, 0);
+        d[0] = 0xFF;
+        d[1] = 1;
+        d[6] = 0x0D;
+        Bytes answer{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x01, 0x23, 16};
+        for (std::uint8_t b : d) answer.push_back(b);
+        for (std::uint8_t b : {0x00, 0x00, 0x0D}) answer.push_back(b);
+        for (auto _ : state)
+            for (std::uint8_t b : answer) app.link.receivedTcpByte(b, true);
+        state.SetItemsProcessed(state.iterations() * static_cast<long long>(answer.size()));
+        state.counters["ns_per_byte"] =
+            benchmark::Counter(static_cast<double>(state.iterations() * static_cast<long long>(answer.size())),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_PrinterAnswerBytesOverTcp);
