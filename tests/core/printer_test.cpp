@@ -233,11 +233,14 @@ TEST(Printer, StatusStatesDecideWhatFollows) {
         int state;
         int pause;       // the pause before the next status request (0: none)
         int statuses;    // status requests until the printer is idle
+        int closings;    // end-of-receipt frames
     };
     const Case cases[] = {
-        {"10: asked again after 5 s", 10, 5000, 2},
-        {"21: asked again after 5 s", 21, 5000, 2},
-        {"70: asked again at once", 70, 0, 2},
+        {"10: asked again after 5 s", 10, 5000, 2, 0},
+        {"21: asked again after 5 s", 21, 5000, 2, 0},
+        {"70: asked again at once", 70, 0, 2, 0},
+        {"3: the receipt being paid is closed, then asked again", 3, 0, 2, 1},
+        {"4: the paid receipt is closed, then asked again", 4, 0, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +249,7 @@ TEST(Printer, StatusStatesDecideWhatFollows) {
         b.begin();
         ASSERT_TRUE(b.runUntil([&] { return b.app().Form1.Timer.enabled(); }, 8000));
         EXPECT_EQ(b.frames(0x0D), c.statuses);
+        EXPECT_EQ(b.frames(0x0B), c.closings);
         EXPECT_EQ(b.clock.pauses.end() != std::find(b.clock.pauses.begin(), b.clock.pauses.end(), 5000), c.pause == 5000);
     }
 }
@@ -263,6 +267,26 @@ TEST(Printer, AnErrorWhileThePrinterIsBeingPaidClosesAndArchivesTheReceiptOnce) 
     EXPECT_TRUE(b.dialogs().empty()) << "the printer's receipt is closed without a dialog";
     EXPECT_EQ(b.printed(), 1u);
     EXPECT_TRUE(b.app().Form1.Timer.enabled());
+}
+
+TEST(Printer, AReceiptWhoseStatusFailsAfterTheClosingIsArchivedNotPrintedAgain) {
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        Printer b;
+        b.sim.command("latency 20");
+        b.started();
+        b.op.answers = {choice};
+        b.drop("00017.bon", receipt({kHleb}));
+        ASSERT_TRUE(b.runUntil([&] { return b.frames(0x0B) == 1; }));
+        b.sim.command("error-word 1");  // the status request after the closing fails
+        ASSERT_TRUE(b.runUntil([&] { return !b.dialogs().empty(); }));
+        b.run(10000);
+        EXPECT_EQ(b.dialogs()[0].text.rfind("Doslo je do greske ", 0), 0u);
+        EXPECT_TRUE(b.archived("00017.bon")) << "printed: archived, without the number the status did not bring";
+        EXPECT_FALSE(fs::exists(b.folder("IzKase") / "00017.err"));
+        EXPECT_EQ(b.printed(), 1u);
+        EXPECT_EQ(b.app().Form1.Timer.enabled(), choice == 1);
+    }
 }
 
 TEST(Printer, AFreeTextOfThreeLinesRunsFromStartToEnd) {
