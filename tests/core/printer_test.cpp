@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "receipt_text.h"
 #include "sim_bench.h"
 
 namespace kestora::test {
@@ -13,40 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fit(std::string s, std::size_t width, bool right) {
-    if (s.size() > width) s.resize(width);
-    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
-}
-
-struct Line {
-    std::string code, name;
-    long long cents, milli;
-    int tax;
-};
-
-// A receipt: header, article lines, the payments (type, cents) and the end.
-std::string receipt(const std::vector<Line>& lines, std::vector<std::pair<int, long long>> payments = {}) {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    long long total = 0;
-    for (const Line& l : lines) {
-        s += "200" + fit(l.name, 33, false) + fit(std::to_string(l.cents), 8, true) + fit(std::to_string(l.milli), 8, true) +
-             "00" + fit(l.code, 13, false) + fit(std::to_string(l.tax), 2, true) + "\r\n";
-        total += l.cents * l.milli / 1000;
-    }
-    if (payments.empty()) payments = {{0, total}};
-    for (const auto& [type, cents] : payments) s += "300" + fit(std::to_string(cents), 8, true) + " " + std::to_string(type) + "\r\n";
-    return s + "400\r\n";
-}
-
-const Line kHleb{"8600000000011", "HLEB", 4500, 2000, 2};
 const Line kMleko{"8600000000028", "MLEKO", 12999, 1000, 1};
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The printer bridge with bread known to the printer and the local table,
 // over the serial line or over TCP.

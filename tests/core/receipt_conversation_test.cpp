@@ -6,46 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "receipt_text.h"
 #include "sim_bench.h"
 
 namespace kestora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fit(std::string s, std::size_t width, bool right) {
-    if (s.size() > width) s.resize(width);
-    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
-}
-
-struct Line {
-    std::string code, name;
-    long long cents;
-    long long milli;
-    int tax;
-};
-
-// A receipt file of the point-of-sale application: header, article lines,
-// one cash payment of the total, end line.
-std::string receipt(const std::vector<Line>& lines) {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    long long total = 0;
-    for (const Line& l : lines) {
-        s += "200" + fit(l.name, 33, false) + fit(std::to_string(l.cents), 8, true) + fit(std::to_string(l.milli), 8, true) +
-             "00" + fit(l.code, 13, false) + fit(std::to_string(l.tax), 2, true) + "\r\n";
-        total += l.cents * l.milli / 1000;
-    }
-    return s + "300" + fit(std::to_string(total), 8, true) + " 0\r\n400\r\n";
-}
-
-const Line kHleb{"8600000000011", "HLEB", 4500, 2000, 2};
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A bridge started on the model, with bread known to the device and the table.
 struct Register : SimBench {
