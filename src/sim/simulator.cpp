@@ -337,6 +337,8 @@ void Simulator::loadMemory(const std::filesystem::path& file) {
         ls >> kind >> n;
         if (kind == "receipts") {
             device_->receipts().setLastNumber(static_cast<long>(n));
+        } else if (kind == "state") {
+            device_->setState(static_cast<int>(n));  // the printer's receipt left open by the last run
         } else if (kind == "article") {
             Bytes b;
             for (std::string h; ls >> h;) b.push_back(static_cast<std::uint8_t>(std::stoul(h, nullptr, 16)));
@@ -350,6 +352,7 @@ void Simulator::saveMemory(const std::filesystem::path& file) const {
     {
         std::ofstream out(tmp, std::ios::trunc);
         out << "receipts " << device_->receipts().lastNumber() << "\n";
+        if (device_->state() > 1) out << "state " << device_->state() << "\n";
         for (const auto& [n, bytes] : device_->memory()) out << "article " << n << " " << hex(bytes) << "\n";
     }
     std::filesystem::rename(tmp, file);

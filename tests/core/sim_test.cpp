@@ -429,6 +429,17 @@ TEST(SimulatorConsole, CommandsAreCheckedAndMemoryIsKept) {
     EXPECT_EQ(again.device().articleName(12), "HLEB");
     EXPECT_EQ(again.device().memory(), sim.device().memory());
     EXPECT_EQ(again.device().receipts().lastNumber(), 41);
+
+    // The printer's receipt left open stays open for the next run; an idle
+    // printer starts idle.
+    for (int state : {2, 1}) {
+        Simulator printer(4);
+        EXPECT_EQ(printer.command("state " + std::to_string(state)), "");
+        printer.saveMemory(file);
+        Simulator next(4);
+        next.loadMemory(file);
+        EXPECT_EQ(next.device().state(), state);
+    }
 }
 
 }  // namespace
