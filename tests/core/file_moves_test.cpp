@@ -79,6 +79,18 @@ TEST_F(MovesTest, ArchivesIntoTheDaysFolder) {
     EXPECT_TRUE(b.op.shown.empty());
 }
 
+TEST_F(MovesTest, MovingAFileThatIsGoneKeepsTheArchivedOne) {
+    put("Bon", "00017.bon", "printed");
+    app().moves.Prebaci("00017.bon", 1);
+    const fs::path archived = b.folder("Arhiva") / "5-3-2009" / "00017.bon";
+    ASSERT_EQ(slurp(archived), "printed");
+    b.op.shown.clear();
+    app().moves.Prebaci("00017.bon", 1);  // a second move of the same name
+    EXPECT_EQ(slurp(archived), "printed");
+    ASSERT_EQ(b.op.shown.size(), 1u);
+    EXPECT_EQ(b.op.shown[0].text.rfind("Datoteka 00017.bon nije premestena", 0), 0u);
+}
+
 TEST_F(MovesTest, RefusedFilesGetTheirDescription) {
     put("Bon", "00017.bon");
     app().receipt.ErrorText = "\rLinija 2: los format\rSuma placanja nije dobra";

@@ -156,6 +156,14 @@ void CommandFiles::toErrorFolder() {
     d_.Timer.setEnabled(true);
 }
 
+// A free text the printer had left open is finished without a file of its
+// own (none named, or the last one already moved): nothing to move then.
+void CommandFiles::archive() {
+    std::error_code ec;
+    if (d_.CmdFileName.empty() || !fs::exists(fs::path(d_.settings.commandFolder()) / d_.CmdFileName, ec)) return;
+    d_.moves.Prebaci(d_.CmdFileName, 0);
+}
+
 void CommandFiles::finished() {
     CmdFileActive = 0;
     d_.Timer.setEnabled(true);
@@ -172,13 +180,13 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
         case kEchoTextEnd:
             CmdFileActive = 0;
             d_.sender.clearBuffer();
-            d_.moves.Prebaci(d_.CmdFileName, 0);
+            archive();
             // The idle answer to this status request starts the watcher again.
             d_.commands.GetStatus();
             return;
         case kEchoReport:
             d_.sender.clearBuffer();
-            d_.moves.Prebaci(d_.CmdFileName, 0);
+            archive();
             d_.pause(5000);
             d_.commands.GetStatus();  // the command stays active until the printer is idle
             return;
@@ -189,7 +197,7 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
         default:
             CmdFileActive = 0;
             d_.sender.clearBuffer();
-            d_.moves.Prebaci(d_.CmdFileName, 0);
+            archive();
             d_.pause(500);
             d_.Timer.setEnabled(true);
     }

@@ -83,6 +83,7 @@ public:
     void finished();
 
 private:
+    void archive();
     void nextFreeTextLine();
     void reportCommand(int kind, int lo, int hi, bool clearTotals);
     void freeText();

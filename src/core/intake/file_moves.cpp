@@ -52,6 +52,8 @@ fs::path FileMoves::inputFolder(int fromReceipts) const {
 
 bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
     std::error_code ec;
+    // A file that is gone (moved already) must not cost the target its file.
+    if (!fs::exists(fs::symlink_status(source, ec))) return false;
     fs::rename(source, target, ec);
     if (!ec) return true;
     if (fs::remove(target, ec) && !ec) {
