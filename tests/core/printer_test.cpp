@@ -257,6 +257,59 @@ TEST(Printer, AReceiptWhoseStatusFailsAfterTheClosingIsArchivedNotPrintedAgain) 
     }
 }
 
+TEST(Printer, AnArticleRenamedAtThePointOfSaleIsRewrittenThenSoldUnderANewNumber) {
+    Printer b;
+    b.started();
+    b.drop("00017.bon", receipt({{kHleb.code, "HLEB CRNI", 4500, 1000, 2}}));
+    ASSERT_TRUE(b.runUntil([&] { return b.archived("00017.1.bon"); }));
+    EXPECT_EQ(b.frames(0x13), 1) << "article 5 written again as the local table has it";
+    EXPECT_EQ(b.sim.device().articleName(5), "HLEB");
+    EXPECT_EQ(b.sim.device().articleName(6), "HLEB CRNI");
+    ArticleTable& t = b.app().setArtikli;
+    ASSERT_TRUE(t.findKey(5));
+    EXPECT_EQ(t.current().KSIFRA, "") << "the old record keeps no code";
+    EXPECT_EQ(t.current().BARKOD, "");
+    ASSERT_TRUE(t.findKey(6));
+    EXPECT_EQ(t.current().KSIFRA, kHleb.code);
+    EXPECT_EQ(t.current().NAZIV, "HLEB CRNI");
+    EXPECT_EQ(b.printed(), 1u);
+}
+
+TEST(Printer, AFreeTextLeftOpenOnThePrinterIsFinishedAtStart) {
+    for (int state : {30, 31}) {
+        SCOPED_TRACE(state);
+        Printer b;
+        b.sim.command("state " + std::to_string(state));
+        b.begin();
+        ASSERT_TRUE(b.runUntil([&] { return b.app().Form1.Timer.enabled(); }, 5000));
+        EXPECT_EQ(b.frames(0x05), state == 30 ? 1 : 0) << "state 30 prints one blank line first";
+        EXPECT_EQ(b.frames(0x06), 1);
+        EXPECT_TRUE(b.dialogs().empty()) << "no file of its own, nothing to move";
+    }
+}
+
+TEST(Printer, ARefusedCommandFileIsPutToTheOperator) {
+    for (int answer : {1, 2}) {
+        SCOPED_TRACE(answer == 1 ? "U redu: to the error folder" : "Otkaz: the bridge stops, the file stays");
+        Printer b;
+        b.started();
+        b.sim.command("error-word 256");
+        b.op.answers = {answer};
+        b.drop("PD1.sys", "Dobar dan\r\n", "UKasu");
+        ASSERT_TRUE(b.runUntil([&] { return !b.dialogs().empty(); }));
+        b.run(1000);
+        const Shown d = b.dialogs()[0];
+        EXPECT_EQ(d.title, "Greska!");
+        EXPECT_EQ(d.text, "Doslo je do greske prilikom izvrsenja komande(29) / Pogresna komanda(8)");
+        EXPECT_EQ(d.buttons, (std::vector<std::string>{"U redu", "Otkaz"}));
+        EXPECT_EQ(fs::exists(b.folder("IzKase") / "PD.err"), answer == 1);
+        EXPECT_EQ(fs::exists(b.folder("UKasu") / "PD1.sys"), answer == 2);
+        EXPECT_EQ(b.app().Form1.Timer.enabled(), answer == 1);
+        EXPECT_EQ(b.app().Form1.Running, answer == 1 ? 1 : 0);
+        EXPECT_EQ(b.app().commandFiles.CmdFileActive, 0);
+    }
+}
+
 TEST(Printer, AFreeTextOfThreeLinesRunsFromStartToEnd) {
     Printer b;
     b.started();
