@@ -77,9 +77,11 @@ Console::Console(App& app) : app_(app) {
 std::string Console::execute(const std::string& line) {
     line_ = trim(line);
     if (line_.empty()) return "";
-    const auto space = line_.find(' ');
-    const std::string verb = line_.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line_.substr(space + 1);
+    // verb, control or window, and for "set" the rest of the line as typed
+    const std::string raw = line.substr(line.find_first_not_of(" \t"));
+    const auto space = raw.find(' ');
+    const std::string verb = raw.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : raw.substr(raw.find_first_not_of(' ', space));
     const auto space2 = rest.find(' ');
     const std::string name = rest.substr(0, space2);
     if (verb == "click" && !name.empty()) return click(name);
