@@ -76,7 +76,7 @@ struct Dispatch : Bench {
 };
 
 // Which conversation took the answer, seen from outside.
-enum Taker { Nobody, ReceiptLine, ReceiptClose, Drawer, ArticleCheck };
+enum Taker { Nobody, ReceiptLine, ReceiptClose, Drawer, ArticleCheck, HeaderAnswer };
 
 struct Case {
     const char* what;
@@ -127,7 +127,13 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
              d.app().conversation.HeaderFirst = 1;
              d.app().conversation.CheckLine = 1;
          },
-         kAnswerC, ArticleCheck},
+         kAnswerC, HeaderAnswer},
+        {"C2: a header flag left over from model 3 means nothing", 2,
+         [](Dispatch& d) {
+             d.sending();
+             d.app().conversation.HeaderFirst = 1;
+         },
+         kAnswerC, ReceiptLine},
         {"P: the printer's answers wait for RECEIVED", 4, receiptSending, answer(0x03, {0xFF}), Nobody},
     };
     for (const Case& c : cases) {
@@ -150,7 +156,8 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
             case ReceiptLine:
                 EXPECT_EQ(a.receipt.Step, 1);
                 ASSERT_FALSE(d.serial.written.empty());
-                EXPECT_EQ(d.codes().back(), a.settings.device().saleCode);
+                // The sale of line 1 goes out, with each model's own code.
+                EXPECT_EQ(d.codes().back(), c.model == 1 ? 0x0B : c.model == 5 ? 0x05 : 0x03);
                 break;
             case ReceiptClose:
                 EXPECT_EQ(a.receipt.ReceiptActive, 0);
@@ -163,12 +170,15 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
                 EXPECT_TRUE(fs::exists(d.folder("Arhiva") / "10-12-2026" / "OF.sys"));
                 break;
             case ArticleCheck:
+            case HeaderAnswer:
                 // The check went on: with nothing left to write, the header goes out.
                 EXPECT_EQ(a.conversation.CheckLine, 2);
                 EXPECT_EQ(a.conversation.HeaderFirst, 0);
                 EXPECT_EQ(a.receipt.Step, 0);
                 ASSERT_FALSE(d.serial.written.empty());
                 EXPECT_EQ(d.codes().back(), 0x01);
+                // The article check saves the table it followed; the header's answer only starts the check.
+                EXPECT_EQ(fs::exists(d.dir.path / "artikli.dat"), c.taker == ArticleCheck);
                 break;
             case Nobody: break;
         }
@@ -197,6 +207,23 @@ TEST(Dispatcher, AChunkOfTwoAnswersReachesBothInOrder) {
     EXPECT_EQ(p.app().sender.rx.RxLength, 4);
     p.deliver(Bytes(kAnswerC.begin() + 4, kAnswerC.end()));
     EXPECT_EQ(p.app().receipt.Step, 2);
+}
+
+TEST(Dispatcher, AnAnswerNobodyTakesDoesNotHoldUpTheOneAfterIt) {
+    // Model 3 takes nothing while no receipt is active; the short answer is
+    // nobody's on any cash register. Each comes before a line answer in one
+    // chunk: the line answer is taken and the chunk is done.
+    for (const Bytes& stale : {kShort, kAnswerC}) {
+        Dispatch d(1);
+        d.sending();
+        d.deliver(cat(stale, kLineOk));
+        EXPECT_EQ(d.app().receipt.Step, 1);
+        EXPECT_EQ(d.app().sender.rx.RxLength, 0);
+    }
+    Dispatch d(3);
+    d.deliver(cat(kAnswerC, kAnswerC));  // no receipt active: neither is taken
+    EXPECT_EQ(d.app().sender.FrameSeq, 10u);
+    EXPECT_EQ(d.app().sender.rx.RxLength, static_cast<int>(kAnswerC.size()));
 }
 
 TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {

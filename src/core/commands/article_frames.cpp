@@ -107,7 +107,8 @@ WorkArea PrijavaArtikli(const FrameTarget& t, const LocalDateTime& now) {
     d[0] = 0x01;
     d[1] = d[2] = 0x64;
     place(d, at(29), DateBytes(now.year, now.month, now.day, now.hour, now.minute));
-    return buildCommandFrame(t.device.deviceType, t.device.headerByte2, t.ibfm, 1, 0x01, d);
+    // Always in model 3's form, whatever the configured model.
+    return buildCommandFrame(2, 0x11, t.ibfm, 1, 0x01, d);
 }
 
 }  // namespace kestora::frames

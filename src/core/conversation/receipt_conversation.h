@@ -70,7 +70,7 @@ private:
     enum class Resolution { Known, Writing, Refused };
     bool tableUsable();
     Resolution match();
-    Resolution resolve();
+    Resolution resolve(const std::optional<int>& lastSifra);
     void afterArticleWrite();
     void resendCheckedArticle();
     // The endings.

@@ -8,8 +8,9 @@
 namespace kestora {
 
 bool ReceiptConversation::watched() const {
-    // Model 3's header, sent before the article check, is watched like any receipt frame.
-    return d_.receipt.ReceiptSending || HeaderFirst;
+    // Model 3's header, sent before the article check, is watched like any
+    // receipt frame; a flag left from model 3 means nothing to another model.
+    return d_.receipt.ReceiptSending || (HeaderFirst && d_.settings.device().signsOnFirst);
 }
 
 void ReceiptConversation::silence() {

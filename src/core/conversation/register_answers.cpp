@@ -93,7 +93,7 @@ void ReceiptConversation::lineAnswerC(const AnswerView& a) {
     d_.op.closeDialog();
     if (m3) s.ServiceWaiting = 0;
     s.accept();
-    if (HeaderFirst) {
+    if (m3 && HeaderFirst) {
         HeaderFirst = 0;
         Provera(CheckLine);
         return;

@@ -41,12 +41,18 @@ void ReceiptConversation::Provera(int index) {
     // Lines that need nothing written are passed over within this call.
     for (;;) {
         if (!tableUsable()) return;
+        // Every pass starts on the last record: the number a new article
+        // gets, and the record a later answer finds current when the check
+        // ends here.
+        ArticleTable& t = d_.articles.table;
+        t.last();
+        const std::optional<int> lastSifra = t.current().SIFRA;
         const racun& line = d_.receipt.line(CheckLine);
         if (line.lineType != kSaleLine) {
             Send();
             return;
         }
-        const Resolution r = d_.settings.device().writesUnknownArticles ? resolve() : match();
+        const Resolution r = d_.settings.device().writesUnknownArticles ? resolve(lastSifra) : match();
         if (r == Resolution::Known) ++CheckLine;
         else return;  // a write is out, or the receipt has been refused
     }
@@ -73,12 +79,10 @@ ReceiptConversation::Resolution ReceiptConversation::match() {
 
 // The other cash registers take new and changed articles: the device is
 // told first, and its answer updates the local table (afterArticleWrite).
-ReceiptConversation::Resolution ReceiptConversation::resolve() {
+ReceiptConversation::Resolution ReceiptConversation::resolve(const std::optional<int>& lastSifra) {
     const ModelInfo& m = d_.settings.device();
     ArticleTable& t = d_.articles.table;
     racun& line = d_.receipt.line(CheckLine);
-    t.last();
-    const std::optional<int> lastSifra = t.current().SIFRA;
     int next = lastSifra.value_or(0) + 1;
     if (m.skippedArticle && next == m.skippedArticle) ++next;
     if (t.findCandidate(line.code)) {
