@@ -21,6 +21,7 @@ TEST(Console, CommandsFollowTheWindowsRules) {
     };
     const Case cases[] = {
         {"unknown verb", nullptr, "dance BtnStart", "? dance BtnStart: nepoznata komanda\n"},
+        {"a verb alone, blanks after it", nullptr, "click   ", "? click: nepoznata komanda\n"},
         {"a control nobody has", nullptr, "click BtnNista", "?"},
         {"a hidden button", nullptr, "click BtnStart", "?"},  // running: Start is hidden
         {"a disabled button", nullptr, "click BitBtn1", "?"},

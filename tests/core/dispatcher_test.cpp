@@ -209,6 +209,16 @@ TEST(Dispatcher, AChunkOfTwoAnswersReachesBothInOrder) {
     EXPECT_EQ(p.app().receipt.Step, 2);
 }
 
+TEST(Dispatcher, APrinterAnswerOfSixteenBytesIsAStatusAnswer) {
+    // Four data bytes put the end byte 0x0D at byte 15, where the echoed
+    // command stands: the idle state (byte 10) starts the watcher.
+    Dispatch d(4);
+    d.app().receipt.BonFileName.clear();
+    d.deliver({0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x00, 0x20, 0x04, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x0D});
+    EXPECT_TRUE(d.app().Form1.Timer.enabled());
+    EXPECT_EQ(d.app().sender.FrameSeq, 12u);
+}
+
 TEST(Dispatcher, AnAnswerNobodyTakesDoesNotHoldUpTheOneAfterIt) {
     // Model 3 takes nothing while no receipt is active; the short answer is
     // nobody's on any cash register. Each comes before a line answer in one

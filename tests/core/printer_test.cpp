@@ -310,6 +310,62 @@ TEST(Printer, ARefusedCommandFileIsPutToTheOperator) {
     }
 }
 
+TEST(Printer, AStatusLostAfterTheClosingStopsTheBridgeWithTheReceiptArchived) {
+    Printer b;
+    b.sim.command("latency 20");
+    b.started();
+    b.drop("00017.bon", receipt({kHleb}));
+    ASSERT_TRUE(b.runUntil([&] { return b.frames(0x0B) == 1; }));
+    b.sim.command("silent 4");  // the status request after the closing, and its resends
+    b.run(14000);
+    EXPECT_EQ(b.app().Form1.Running, 0);
+    EXPECT_TRUE(b.archived("00017.bon"));
+    b.click([](App& a) { a.Form1.BtnStartClick(); });
+    b.run(3000);
+    EXPECT_EQ(b.printed(), 1u) << "started again, the printed receipt is not printed twice";
+}
+
+TEST(Printer, AFailedStatusIsAskedAgainOrEndsTheReportThatWaitedForIt) {
+    {
+        SCOPED_TRACE("Ponovi at Start asks for the status again");
+        Printer b;
+        b.sim.command("error-word 1");
+        b.op.answers = {3};
+        b.begin();
+        ASSERT_TRUE(b.runUntil([&] { return b.app().Form1.Timer.enabled(); }, 5000));
+        EXPECT_EQ(b.frames(0x0D), 2);
+    }
+    {
+        SCOPED_TRACE("Nastavi after a report's status: the next receipt is printed");
+        Printer b;
+        b.sim.command("latency 20");
+        b.started();
+        b.op.answers = {1};
+        b.click([](App& a) { a.reports.order(1, "0", "0", false, true); });
+        ASSERT_TRUE(b.runUntil([&] { return b.frames(0x08) == 1; }));
+        b.sim.command("error-word 1");  // the status request after the report
+        ASSERT_TRUE(b.runUntil([&] { return !b.dialogs().empty(); }, 20000));
+        b.drop("00017.bon", receipt({kHleb}));
+        ASSERT_TRUE(b.runUntil([&] { return b.archived("00017.1.bon"); }, 20000));
+        EXPECT_EQ(b.printed(), 1u);
+    }
+}
+
+TEST(Printer, AClosingRefusedForLackOfPaperIsPutToTheOperatorOnce) {
+    Printer b;
+    b.sim.command("latency 20");
+    b.started();
+    b.op.answers = {2};
+    b.drop("00017.bon", receipt({kHleb}, {{2, 5000}, {0, 4000}}));
+    ASSERT_TRUE(b.runUntil([&] { return b.frames(0x09) == 1; }));
+    b.sim.command("paper-out on");  // the second payment and every closing are refused
+    b.run(5000);
+    EXPECT_EQ(b.frames(0x0B), 1) << "closed once, not again and again";
+    ASSERT_EQ(b.dialogs().size(), 1u);
+    EXPECT_EQ(b.dialogs()[0].buttons, (std::vector<std::string>{"Nastavi", "Zaustavi", "Ponovi"}));
+    EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
+}
+
 TEST(Printer, AFreeTextOfThreeLinesRunsFromStartToEnd) {
     Printer b;
     b.started();

@@ -37,6 +37,7 @@ TEST(ReportsWindow, ButtonsCheckTheirRangeBeforeOrdering) {
         {"-3 fails the range", F, "1", "-3", std::nullopt, "Vrednost parametra mora biti izmedju 1 i 60000!", "1", "-3"},
         {"007 is written back as 7", B, "007", "60000", Ordered{3, "7", "60000", false}, "", "7", "60000"},
         {"12a is not a number", K, "12a", "3", std::nullopt, "Losa vrednost ulaznog parametra!", "12a", "3"},
+        {"nothing may follow the digits", K, "1", "3 ", std::nullopt, "Losa vrednost ulaznog parametra!", "1", "3 "},
         {"an empty box: articles", F, "", "3", std::nullopt, "Morate uneti pocetni i krajnji broj artikla!", "", "3"},
         {"an empty box: departments", D, "1", "", std::nullopt, "Morate uneti pocetni i krajnji broj odeljenja!", "1", ""},
         {"an empty box: cashiers", K, "", "", std::nullopt, "Morate uneti pocetni i krajnji broj kasira!", "", ""},

@@ -81,7 +81,8 @@ std::string Console::execute(const std::string& line) {
     const std::string raw = line.substr(line.find_first_not_of(" \t"));
     const auto space = raw.find(' ');
     const std::string verb = raw.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : raw.substr(raw.find_first_not_of(' ', space));
+    const auto restAt = space == std::string::npos ? std::string::npos : raw.find_first_not_of(' ', space);
+    const std::string rest = restAt == std::string::npos ? "" : raw.substr(restAt);
     const auto space2 = rest.find(' ');
     const std::string name = rest.substr(0, space2);
     if (verb == "click" && !name.empty()) return click(name);

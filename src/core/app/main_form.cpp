@@ -206,6 +206,7 @@ void MainForm::BtnStartClick() {
 void MainForm::BtnStart1Click() {
     setStoppedButtons();
     if (app_.FrmKonf.serialChosen() && app_.link.serialOpen()) app_.link.closeSerial();
+    app_.printer.settlePrinted();
     app_.receipt.BonFileName.clear();
 }
 

@@ -75,7 +75,13 @@ void Dispatcher::printerStatus(const PrinterAnswer& a) {
     PrinterConversation& p = d_.printer;
     if (!a.done()) {
         const int choice = p.statusError(a);
-        if (choice == kNastavi || choice == kZaustavi) d_.reports.forgetClearing();
+        if (choice == kNastavi || choice == kZaustavi) {
+            // A command file or a report waiting for this status is over too:
+            // left active, it would take the next receipt's answers.
+            d_.reports.forgetClearing();
+            d_.reports.letGo();
+            d_.commandFiles.letGo();
+        }
         return;
     }
     const int state = a.state();
@@ -113,6 +119,12 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
         d_.reports.letGo();
         if (state == kPrinterOpen) {
             p.errorWithOpenReceipt(a);
+        } else if (a.echo() == kEchoEnd) {
+            // The closing itself is refused (no paper, say): sent again at
+            // once it would be refused again, endlessly. The operator decides.
+            d_.commandFiles.letGo();
+            p.RenumberStep2 = 0;
+            p.receiptError(a);
         } else {
             d_.commandFiles.letGo();
             p.errorWhilePaying();
@@ -167,8 +179,12 @@ void Dispatcher::serviceSilence() {
     d_.reports.givenUp();
     d_.articles.givenUp();
     d_.op.noticeKeepSet("Greska", "Doslo je do greske u komunikaciji!");
-    // The printer's status request unanswered: the bridge stops.
-    if (d_.settings.device().printer && s.ServiceFrame[7] == 0x0D) d_.main.Stop();
+    // The printer's status request unanswered: the bridge stops; a receipt
+    // the printer already closed goes to the archive first.
+    if (d_.settings.device().printer && s.ServiceFrame[7] == 0x0D) {
+        d_.printer.settlePrinted();
+        d_.main.Stop();
+    }
     s.ServiceFrame.fill(0);
 }
 

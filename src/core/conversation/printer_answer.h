@@ -31,8 +31,10 @@ inline bool printerWaiting(int state) { return (state >= 10 && state <= 13) || (
 class PrinterAnswer {
 public:
     explicit PrinterAnswer(const AnswerView& a) : a_(a) {}
-    // Frame byte n (0 is the start byte); bytes past the answer read as 0.
-    int at(int n) const { return n - 9 < a_.dataLength && n >= 9 ? a_.data[n - 9] : 0; }
+    // Frame byte n (0 is the start byte; a short answer's check and end
+    // bytes count too, so the 16-byte answer's end byte is its byte 15);
+    // bytes past the answer read as 0.
+    int at(int n) const { return n >= 0 && n < a_.dataLength + 12 ? (a_.data - 9)[n] : 0; }
     bool done() const { return at(9) == 0xFF; }
     int state() const { return at(10); }
     int echo() const { return at(15); }

@@ -86,7 +86,7 @@ void PrinterConversation::completion(const PrinterAnswer& a) {
     const long long number = a.receiptNumber();
     d_.sender.clearBuffer();
     if (d_.main.closeSecondaryAndStart()) return;
-    if (!d_.receipt.BonFileName.empty()) archivePrinted(number, true);
+    if (AwaitingArchive) archivePrinted(number, true);
     d_.main.startWatching();
 }
 
@@ -98,6 +98,7 @@ void PrinterConversation::archivePrinted(long long number, bool withNumber) {
     // later idle answer never moves it again.
     r.ErrorText.clear();
     r.BonFileName.clear();
+    AwaitingArchive = 0;
 }
 
 int PrinterConversation::statusError(const PrinterAnswer& a) {
@@ -106,14 +107,16 @@ int PrinterConversation::statusError(const PrinterAnswer& a) {
         d_.op.choose("Greska!", "Doslo je do greske " + a.errorText() + ". Izaberite neku opciju za nastavak rada.");
     d_.sender.clearBuffer();
     if (choice == kPonovi) {
-        resendReceiptFrame();
+        // What failed is the status request: it is asked again (the last
+        // receipt frame, done long ago or never sent, is not).
+        d_.commands.GetStatus();
         return choice;
     }
     if (choice != kNastavi && choice != kZaustavi) return choice;
     noteSaleFailed();
     // A receipt the printer closed and that only waited for this status is
     // printed: it is archived now, never taken again as a new receipt.
-    if (!r.BonFileName.empty() && !r.ReceiptActive) archivePrinted(0, false);
+    if (AwaitingArchive) archivePrinted(0, false);
     if (choice == kNastavi) d_.Timer.setEnabled(true);
     else d_.main.StopIntake();
     r.ReceiptSending = 0;
@@ -174,6 +177,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             r.ReceiptSending = 0;
             // The status answer that follows archives the receipt under its
             // number and starts the watcher again.
+            AwaitingArchive = !r.BonFileName.empty();
             d_.commands.GetStatus();
             return;
         default: return;

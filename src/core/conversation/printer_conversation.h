@@ -43,8 +43,17 @@ public:
     int CloseSent = 0;
     // An article is being rewritten under its old number before the sale.
     int RenumberStep2 = 0;
+    // The printer closed (or voided) the receipt in work: its file waits
+    // for the status answer that brings the receipt number.
+    int AwaitingArchive = 0;
 
-    void reset() { OperatorLoggedIn = 0; }
+    void reset() { OperatorLoggedIn = AwaitingArchive = 0; }
+    // The bridge stops before the status answer came: a receipt the
+    // printer closed is archived now (without its number), so that it is
+    // never taken again as a new receipt.
+    void settlePrinted() {
+        if (AwaitingArchive) archivePrinted(0, false);
+    }
 
     // A receipt passed its checks: the login goes out at once.
     void submit();

@@ -27,6 +27,8 @@ void ReceiptConversation::archiveNoted(bool withNumber) {
     if (withNumber) d_.moves.PrebaciVireo(r.BonFileName, 1, 0);
     else d_.moves.Prebaci(r.BonFileName, 1);
     r.ErrorText.clear();
+    // The printer's idle answers archive a named receipt: once is enough.
+    if (d_.settings.device().printer) r.BonFileName.clear();
 }
 
 // Models 2, 3 and the printer resend the stored copy of the receipt frame.

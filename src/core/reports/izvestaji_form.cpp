@@ -34,7 +34,11 @@ void IzvestajiForm::range(int kind, int upper, const std::string& what, bool cle
         refuse("Morate uneti pocetni i krajnji broj " + what + "!");
         return;
     }
-    const auto from = parseWhole(EdtOd.text), to = parseWhole(EdtDo.text);
+    // Leading blanks and a sign may stand before the digits; nothing after them.
+    const auto number = [](const std::string& t) {
+        return !t.empty() && t.back() == ' ' ? std::nullopt : parseWhole(t);
+    };
+    const auto from = number(EdtOd.text), to = number(EdtDo.text);
     if (!from || !to) {
         refuse("Losa vrednost ulaznog parametra!");
         return;
