@@ -85,8 +85,10 @@ void PrinterConversation::askStatusAgain(int afterMs) {
 void PrinterConversation::completion(const PrinterAnswer& a) {
     const long long number = a.receiptNumber();
     d_.sender.clearBuffer();
-    if (d_.main.closeSecondaryAndStart()) return;
+    // A printed receipt is archived before anything else can take its file
+    // (Start, pressed below, may empty the receipt folder).
     if (AwaitingArchive) archivePrinted(number, true);
+    if (d_.main.closeSecondaryAndStart()) return;
     d_.main.startWatching();
 }
 
