@@ -169,12 +169,12 @@ TfrmArt::TfrmArt(App& app, QWidget* parent) : CoreDialog(app, parent) {
     const std::vector<Control*> row2{&a.BtnKWriteAll, &a.BtnKEmpty, &a.BtnFileWrite, &a.BtnFileRead, &a.BtnSync};
     int x = 10;
     for (Control* c : row1) {
-        binder.button(*c, place<QPushButton>(this, x, 390, 140, 32), c == &a.BtnPromeni ? std::function<void()>([&a] { a.BtnPromeniClick(); }) : nullptr);
+        binder.button(*c, place<QPushButton>(this, x, 390, 140, 32), a.clickOf(c));
         x += 148;
     }
     x = 10;
     for (Control* c : row2) {
-        binder.button(*c, place<QPushButton>(this, x, 430, 140, 32), nullptr);
+        binder.button(*c, place<QPushButton>(this, x, 430, 140, 32), a.clickOf(c));
         x += 148;
     }
     binder.label(a.LblCount, place<QLabel>(this, 10, 470, 300, 22));

@@ -11,7 +11,7 @@ App::App(const Ports& p, const fs::path& dir)
       link(*p.serial, *p.tcp, configFile),
       Form1(*this),
       Dialog(*p.op),
-      frmArt(settings, ports.view),
+      frmArt(settings, ports.view, artikli),
       FrmKonf(*this),
       frmIzvestaji(op),
       settings{Form1.Model,        Form1.IbfmText,         Form1.NameLength,
@@ -30,7 +30,7 @@ App::App(const Ports& p, const fs::path& dir)
                     reports, [this](int ms) { pause(ms); }}),
       printer({sender, commands, settings, op, artikli, receipt, Form1, moves, Form1.Timer, commandFiles,
                [this](int ms) { pause(ms); }}),
-      articleMemory(frmArt, op, sender),
+      articleMemory({frmArt, op, sender, commands, settings, artikli, *p.random, printer.OperatorLoggedIn}),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
@@ -42,7 +42,7 @@ App::App(const Ports& p, const fs::path& dir)
     intake.onCommandFile = [this](Cmd cmd) { commandFiles.start(cmd); };
     commands.articleStep = &articleMemory.Step;
     commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
-    frmArt.onActivate = [this] { articleMemory.resetModes(); };
+    frmArt.operations = &articleMemory;
     frmIzvestaji.onActivate = [this] {
         if (!printer.OperatorLoggedIn) commands.PrijavaOperatera();
     };

@@ -41,8 +41,7 @@ Console::Console(App& app) : app_(app) {
                    a.FormClose();
                    app.ports.view->closeWindow(WindowId::Articles);
                }};
-    for (Control* c : a.actionButtons())
-        art.items.push_back(button(*c, c == &a.BtnPromeni ? std::function<void()>([&a] { a.BtnPromeniClick(); }) : nullptr));
+    for (Control* c : a.actionButtons()) art.items.push_back(button(*c, a.clickOf(c)));
     art.items.push_back(label(a.LblCount));
     windows_.push_back(std::move(art));
 

@@ -7,8 +7,24 @@ std::vector<Control*> ArtForm::actionButtons() {
             &BtnKWriteAll, &BtnKEmpty, &BtnFileWrite, &BtnFileRead, &BtnSync};
 }
 
+std::function<void()> ArtForm::clickOf(const Control* b) {
+    if (b == &BtnPromeni) return [this] { BtnPromeniClick(); };
+    if (b == &BtnPonisti) return [this] { BtnPonistiClick(); };
+    if (b == &BtnWrite) return [this] { BtnWriteClick(); };
+    if (b == &BtnKasaRead) return [this] { BtnKasaReadClick(); };
+    if (b == &BtnKasaWrite) return [this] { BtnKasaWriteClick(); };
+    if (b == &BtnKWriteAll) return [this] { BtnKWriteAllClick(); };
+    if (b == &BtnKEmpty) return [this] { BtnKEmptyClick(); };
+    if (b == &BtnSync) return [this] { BtnSyncClick(); };
+    return nullptr;
+}
+
 void ArtForm::enableActionButtons() {
     for (Control* b : actionButtons()) b->enabled = true;
+}
+
+void ArtForm::disableActionButtons() {
+    for (Control* b : actionButtons()) b->enabled = false;
 }
 
 void ArtForm::setCaptions() {
@@ -28,18 +44,34 @@ void ArtForm::FormActivate() {
     ArtAbort = 0;
     for (Control* b : actionButtons())
         if (b != &BtnSync) b->enabled = true;
-    if (onActivate) onActivate();
     if (settings_.device().reports) BtnSync.enabled = true;
+    if (operations) operations->activated();
 }
 
 void ArtForm::FormClose() {
     ArtAbort = 1;
     window.showing = false;
+    articles_.save();
 }
 
-void ArtForm::BtnPromeniClick() {
+void ArtForm::close() {
     FormClose();
     view_->closeWindow(WindowId::Articles);
+}
+
+void ArtForm::BtnPromeniClick() { close(); }
+
+// The table as it was last saved; without a file nothing happens, and a
+// file that cannot be read leaves the window open with the table as it is.
+void ArtForm::BtnPonistiClick() {
+    std::error_code ec;
+    if (!std::filesystem::exists(articles_.file, ec)) return;
+    try {
+        articles_.load();
+    } catch (const PlatformError&) {
+        return;
+    }
+    close();
 }
 
 }  // namespace kestora

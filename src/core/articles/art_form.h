@@ -1,18 +1,33 @@
 #pragma once
-// The articles window (TfrmArt): its controls, and ArtAbort, which tells
-// the article loops that the window has closed.
+// The articles window (TfrmArt): its controls, ArtAbort (the window has
+// closed: the article loops stop), saving and reloading the table, and the
+// buttons that start the device's article operations.
 #include <functional>
 #include <vector>
 
+#include "articles/article_file.h"
 #include "base/controls.h"
 #include "base/ports.h"
 #include "base/settings.h"
 
 namespace kestora {
 
+// The device operations the window's buttons start; the article-memory
+// conversation carries them out.
+class ArticleOperations {
+public:
+    virtual ~ArticleOperations() = default;
+    virtual void activated() = 0;  // the window opens: mode flags cleared, the printer's login
+    virtual void read() = 0;
+    virtual void write(bool all) = 0;
+    virtual void empty() = 0;
+    virtual void clock() = 0;
+};
+
 class ArtForm {
 public:
-    ArtForm(const Settings& settings, ViewPort*& view) : settings_(settings), view_(view) {}
+    ArtForm(const Settings& settings, ViewPort*& view, ArticleFile& articles)
+        : settings_(settings), view_(view), articles_(articles) {}
 
     WindowState window{"", 0, 0, false};
     Control BtnPromeni{"BtnPromeni"};
@@ -29,21 +44,37 @@ public:
 
     // 1 once the window has closed: the article loops stop.
     int ArtAbort = 0;
-    // Activation also clears the article loops' mode flags.
-    std::function<void()> onActivate;
+    ArticleOperations* operations = nullptr;
 
     // The ten action buttons, BtnPromeni to BtnSync.
     std::vector<Control*> actionButtons();
+    // What a click on each of them does (nothing bound yet: the text file).
+    std::function<void()> clickOf(const Control* button);
     void enableActionButtons();
+    void disableActionButtons();
     void setCaptions();
 
     void FormActivate();
+    // However the window closes: the loops stop and the table is saved.
     void FormClose();
     void BtnPromeniClick();
+    void BtnPonistiClick();
+    void BtnWriteClick() { articles_.save(); }
+    void BtnKasaReadClick() { start([this] { operations->read(); }); }
+    void BtnKasaWriteClick() { start([this] { operations->write(false); }); }
+    void BtnKWriteAllClick() { start([this] { operations->write(true); }); }
+    void BtnKEmptyClick() { start([this] { operations->empty(); }); }
+    void BtnSyncClick() { start([this] { operations->clock(); }); }
 
 private:
+    template <class F>
+    void start(F f) {
+        if (operations) f();
+    }
+    void close();
     const Settings& settings_;
     ViewPort*& view_;
+    ArticleFile& articles_;
 };
 
 }  // namespace kestora

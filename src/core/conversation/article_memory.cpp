@@ -1,15 +1,262 @@
 #include "conversation/article_memory.h"
 
+#include "base/cp1251.h"
+#include "base/text.h"
 #include "conversation/reports_conversation.h"
+#include "link/encodings.h"
 
 namespace kestora {
 
+namespace {
+
+constexpr int kPrinterLast = 60000;
+
+// A record's field as a number, as its text reads; empty is 0.
+int number(const std::optional<int>& v) { return v.value_or(0); }
+double amount(const std::optional<double>& v) { return v.value_or(0); }
+
+}  // namespace
+
+void ArticleMemory::taken() {
+    d_.sender.disarm();
+    d_.sender.ServiceWaiting = 0;
+}
+
+void ArticleMemory::finish(bool clearCount) {
+    d_.window.enableActionButtons();
+    if (clearCount) d_.window.LblCount.caption.clear();
+}
+
+// ----------------------------------------------------------------- starts
+
+void ArticleMemory::activated() {
+    resetModes();
+    if (d_.settings.device().printer && !d_.OperatorLoggedIn) d_.commands.PrijavaOperatera();
+}
+
+void ArticleMemory::read() {
+    ArtReadMode = 1;
+    Step = 0;
+    d_.window.disableActionButtons();
+    d_.articles.table.empty();
+    switch (d_.settings.device().family) {
+        case Family::A:
+        case Family::B: d_.commands.CitanjeArtikla(Step); break;
+        case Family::C2:
+            if (ArtDeviceReady) d_.commands.CitanjeArtikla(Step);
+            else d_.commands.ArticleModeOn();
+            break;
+        case Family::C3: d_.commands.PrijavaArtikli(); break;
+        case Family::P:
+            Step = 1;
+            d_.commands.CitanjeArtikla(1);
+            break;
+    }
+}
+
+void ArticleMemory::write(bool all) {
+    ArticleTable& t = d_.articles.table;
+    t.post();
+    if (all) {
+        ArtWriteAllMode = 1;
+        FillEmpty = 0;
+    } else {
+        ArtWriteMode = 1;
+    }
+    Step = 0;
+    t.first();
+    d_.window.disableActionButtons();
+    const ModelInfo& m = d_.settings.device();
+    // Write-table stops below the device's last number, write-all at it.
+    const int limit = m.family == Family::P || m.family == Family::C2 ? m.capacity : m.capacity - (all ? 0 : 1);
+    switch (m.family) {
+        case Family::A:
+        case Family::B: writeFirst(limit); break;
+        case Family::C2:
+            if (!all) Step = 1;
+            if (ArtDeviceReady) writeFirst(limit);
+            else d_.commands.ArticleModeOn();
+            break;
+        case Family::C3:
+            if (!all) Step = 1;
+            d_.commands.PrijavaArtikli();
+            break;
+        case Family::P:
+            Step = 1;
+            writeFirst(limit);
+            break;
+    }
+}
+
+bool ArticleMemory::writeFirst(int limit) {
+    const ArticleTable& t = d_.articles.table;
+    if (!t.hasCurrent() || number(t.current().SIFRA) > limit) return false;
+    writeCurrent();
+    return true;
+}
+
+void ArticleMemory::writeCurrent() {
+    const Article& a = d_.articles.table.current();
+    d_.commands.UpisArtikla(number(a.SIFRA), a.NAZIV, a.BARKOD, number(a.PORESKA_GRUPA), amount(a.CENA));
+}
+
+std::string ArticleMemory::testName(std::size_t length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('A' + d_.random.between(0, 24));
+    return name;
+}
+
+void ArticleMemory::empty() {
+    Step = 0;
+    ArtEmptyMode = 1;
+    d_.window.disableActionButtons();
+    switch (d_.settings.device().family) {
+        case Family::A:
+        case Family::B:
+            ArtEmptyProbe = 1;
+            EmptyProbeName = testName(static_cast<std::size_t>(std::max(0, d_.settings.NameLength)));
+            d_.articles.table.first();
+            d_.commands.UpisArtikla(0, EmptyProbeName, " ", 0, 0);
+            break;
+        case Family::C2:
+            Step = 1;
+            if (ArtDeviceReady) d_.commands.UpisArtikla(1, utf8ToCp1251("ТЕСТ АРТИКАЛ 1"), "", 0, 0);
+            else d_.commands.ArticleModeOn();
+            break;
+        case Family::C3:
+            ArtEmptyProbe = 1;
+            EmptyProbeName = testName(18);
+            d_.articles.table.first();
+            d_.commands.PrijavaArtikli();
+            break;
+        case Family::P:
+            Step = 1;
+            d_.commands.IsprazniStampac(1, kPrinterLast);
+            break;
+    }
+}
+
+void ArticleMemory::clock() {
+    Step = 1;
+    d_.window.disableActionButtons();
+    d_.commands.DatumVreme();
+}
+
+// ----------------------------------------------------------------- the printer
+
+void ArticleMemory::printerShortAnswer(const AnswerView& a) {
+    const std::uint8_t* b = a.data - 3;  // frame byte 0
+    switch (a.code) {
+        case 0x60: {
+            // Read before the buffer is cleared: the answer lives there.
+            const LocalDateTime t{b[9] + 1900, b[8], b[7], b[5], b[4], b[3], 0};
+            taken();
+            d_.sender.clearBuffer();
+            d_.sender.FrameSeq += 2;
+            finish(false);
+            d_.commands.PodesiVreme(t.year, t.month, t.day, t.hour, t.minute, t.second);
+            return;
+        }
+        case 0x20:
+            taken();
+            d_.sender.clearBuffer();
+            d_.sender.FrameSeq += 2;
+            return;
+        case 0xF5: {
+            d_.op.closeDialog();
+            taken();
+            const std::uint8_t reason = a.dataLength > 2 ? b[5] : 0;
+            const char* text = reason == 0x10   ? "Pogresan parametar"
+                               : reason == 0x32 ? "Brisanje baze artikala u toku."
+                                                : "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju.";
+            d_.sender.clearBuffer();
+            d_.sender.FrameSeq += 2;
+            d_.op.notice("Obavestenje!", text, ButtonSet::OkOnly);
+            finish();
+            return;
+        }
+        case 0x84: {
+            taken();
+            const int n = a.dataLength >= 2 ? b[3] | b[4] << 8 : 0;
+            if (n != 0) {
+                d_.window.LblCount.caption = std::to_string(n);
+                std::string name;
+                for (int i = 5; i <= 37 && i - 3 < a.dataLength && b[i] != 0; ++i)
+                    if (b[i] >= 0x20) name += static_cast<char>(b[i]);
+                const std::uint32_t cents =
+                    a.dataLength >= 40 ? b[39] | b[40] << 8 | b[41] << 16 | static_cast<std::uint32_t>(b[42]) << 24 : 0;
+                const std::string code = a.dataLength >= 49 ? UnpackBcd(b + 45) : "";
+                const std::optional<int> tax = a.dataLength >= 42 ? std::optional<int>(b[44]) : std::nullopt;
+                d_.articles.table.append({code, n, code, name, cents / 100.0, tax});
+            }
+            d_.sender.clearBuffer();
+            d_.sender.FrameSeq += 2;
+            ++Step;
+            if (n != 0 && !d_.window.ArtAbort) d_.commands.CitajSledeci();
+            else finish();
+            return;
+        }
+        default: return;
+    }
+}
+
+void ArticleMemory::printerEmptied() {
+    ArticleTable& t = d_.articles.table;
+    d_.sender.clearBuffer();
+    t.first();
+    const std::string name = t.hasCurrent() ? t.current().NAZIV : "";
+    t.empty();
+    t.append({"", 1, "", name, 0.0, 0});
+    ArtEmptyMode = 0;
+    finish(false);
+}
+
+void ArticleMemory::printerWritten(const PrinterAnswer& a) {
+    ArticleTable& t = d_.articles.table;
+    d_.window.LblCount.caption = std::to_string(Step);
+    ++Step;
+    // The printer's number for the record just written.
+    if (!FillEmpty && t.hasCurrent()) {
+        t.edit();
+        t.editing().SIFRA = a.article();
+        t.post();
+    }
+    d_.sender.clearBuffer();
+    if (ArtWriteMode) {
+        // The end-of-data mark comes only from a move past the last record,
+        // so the last record goes out twice before the loop ends.
+        if (t.hasCurrent() && number(t.current().SIFRA) < kPrinterLast + 1 && !t.Eof()) {
+            t.next();
+            writeCurrent();
+        } else {
+            ArtWriteMode = 0;
+            finish(false);
+        }
+        return;
+    }
+    if (Step > kPrinterLast) {
+        ArtWriteAllMode = 0;
+        FillEmpty = 0;
+        finish();
+        return;
+    }
+    if (d_.window.ArtAbort) return;
+    if (!t.Eof() && !FillEmpty && t.hasCurrent()) {
+        t.next();
+        Step = number(t.current().SIFRA);
+        writeCurrent();
+        return;
+    }
+    // Past the table: every other number is deleted, one per answer.
+    FillEmpty = 1;
+    d_.commands.IsprazniStampac(Step, Step);
+}
+
 void ArticleMemory::printerError(const AnswerView& a) {
-    window_.enableActionButtons();
-    window_.LblCount.caption.clear();
+    finish();
     stopWriting();
-    op_.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
-    sender_.clearBuffer();
+    d_.op.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
+    d_.sender.clearBuffer();
 }
 
 }  // namespace kestora

@@ -1,23 +1,37 @@
 #pragma once
 // The device's article memory from the articles window (and "IK.sys"):
-// read, write the table, write all, empty, and model 2's article mode. The
-// window's buttons start the loops; the dispatcher hands each answer here
-// while a mode flag is set. Built so far: the state the loops share with
-// the rest of the bridge (the mode flags and their counter), the window's
-// buttons coming back when a frame is given up, and the printer's error
-// dialog of an article operation.
+// read, write the table, write all, empty, the printer's clock, and model
+// 2's article mode. The window's buttons start an operation here; the
+// dispatcher hands each answer back while its mode flag is set. Built: the
+// starts on every model and the printer's whole conversation; the cash
+// registers' answers are to come.
 #include <cstdint>
+#include <string>
 
 #include "articles/art_form.h"
+#include "articles/article_file.h"
 #include "base/operator.h"
+#include "base/settings.h"
+#include "commands/commands.h"
+#include "conversation/printer_answer.h"
 #include "link/answer.h"
 #include "link/sender.h"
 
 namespace kestora {
 
-class ArticleMemory {
+class ArticleMemory : public ArticleOperations {
 public:
-    ArticleMemory(ArtForm& window, Operator& op, Sender& sender) : window_(window), op_(op), sender_(sender) {}
+    struct Deps {
+        ArtForm& window;
+        Operator& op;
+        Sender& sender;
+        Commands& commands;
+        const Settings& settings;
+        ArticleFile& articles;
+        Random& random;
+        const int& OperatorLoggedIn;  // the printer's login
+    };
+    explicit ArticleMemory(const Deps& d) : d_(d) {}
 
     std::uint8_t ArtDeviceReady = 0, ArtWriteMode = 0, ArtWriteAllMode = 0, ArtEmptyMode = 0, ArtReadMode = 0,
                  ArtEmptyProbe = 0;
@@ -25,6 +39,8 @@ public:
     int FillEmpty = 0;
     // The article number being read or last written.
     int Step = 0;
+    // The random name the emptying's probe writes and reads back.
+    std::string EmptyProbeName;
 
     void resetModes() { ArtWriteMode = ArtWriteAllMode = ArtEmptyMode = ArtReadMode = ArtEmptyProbe = 0; }
     void reset() {
@@ -39,15 +55,34 @@ public:
     // Another conversation took over the printer: the write loops stop.
     void stopWriting() { ArtWriteMode = ArtWriteAllMode = ArtEmptyMode = 0; }
     // A service frame was given up: the window's buttons come back.
-    void givenUp() { window_.enableActionButtons(); }
+    void givenUp() { d_.window.enableActionButtons(); }
+
+    // The window's buttons.
+    void activated() override;
+    void read() override;
+    void write(bool all) override;
+    void empty() override;
+    void clock() override;
+
+    // The printer's answers.
+    void printerShortAnswer(const AnswerView& a);  // 0x60, 0x20, 0xF5, 0x84
+    void printerEmptied();                          // the memory emptied
+    void printerWritten(const PrinterAnswer& a);    // one article written (or deleted)
     // The printer refused an article operation (or the rewrite of an
     // article during a receipt): the operation ends with the error.
     void printerError(const AnswerView& a);
 
 private:
-    ArtForm& window_;
-    Operator& op_;
-    Sender& sender_;
+    // The buttons back, the counter emptied.
+    void finish(bool clearCount = true);
+    // Writes the current record when its number is within limit; false
+    // (nothing sent) otherwise or on an empty table.
+    bool writeFirst(int limit);
+    void writeCurrent();
+    std::string testName(std::size_t length);
+    // The answer is taken: watchdog off, no service frame awaited.
+    void taken();
+    Deps d_;
 };
 
 }  // namespace kestora

@@ -36,6 +36,10 @@ void Dispatcher::ComPortRxChar() {
 // The order of the answer tests of each cash register. Short answers and
 // other codes are left in the buffer for the watchdog.
 void Dispatcher::route(const AnswerView& a) {
+    if (d_.settings.device().printer) {
+        RECEIVED(a);
+        return;
+    }
     if (a.form != AnswerForm::Long) return;
     ReceiptConversation& receipt = d_.receipt;
     switch (d_.settings.device().family) {
@@ -54,15 +58,19 @@ void Dispatcher::route(const AnswerView& a) {
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
             else receipt.lineAnswerC(a);
             return;
-        case Family::P: RECEIVED(a); return;
+        case Family::P: return;
     }
 }
 
 // Only the printer's four long answer codes are acted upon; an answer of
 // another code stays in the buffer until the next frame clears it. The
-// short answers belong to the article memory.
+// short answers are the article memory's and the clock's.
 void Dispatcher::RECEIVED(const AnswerView& view) {
-    if (view.form != AnswerForm::Long || !printerAnswerCode(view.code)) return;
+    if (view.form == AnswerForm::Short) {
+        d_.articles.printerShortAnswer(view);  // the clock, information, refusal, article record
+        return;
+    }
+    if (!printerAnswerCode(view.code)) return;
     const PrinterAnswer a(view);
     d_.op.closeDialog();
     d_.sender.acceptPrinterAnswer();
@@ -104,9 +112,9 @@ void Dispatcher::printerStatus(const PrinterAnswer& a) {
 void Dispatcher::printerCommandDone(const PrinterAnswer& a) {
     if (d_.commandFiles.CmdFileActive) d_.commandFiles.printerAnswer(a);
     else if (d_.reports.ReportPending) d_.reports.answer();
-    else if (d_.articles.ArtEmptyMode) return;  // the printer's article loops come with the articles window
+    else if (d_.articles.ArtEmptyMode) d_.articles.printerEmptied();
     else if (d_.printer.RenumberStep2) d_.printer.rewriteConfirmed();
-    else if (d_.articles.ArtWriteMode || d_.articles.ArtWriteAllMode) return;
+    else if (d_.articles.ArtWriteMode || d_.articles.ArtWriteAllMode) d_.articles.printerWritten(a);
     else d_.printer.receiptAnswer(a);
 }
 

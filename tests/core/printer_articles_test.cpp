@@ -1,0 +1,132 @@
+// The articles window's operations on the simulated printer, on the
+// virtual clock: read the memory, write the table, write all and delete
+// the rest, empty the memory, set the clock, and the printer's refusal.
+#include <gtest/gtest.h>
+
+#include "sim_bench.h"
+
+namespace kestora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Articles : SimBench {
+    Articles() : SimBench(4) {
+        start();
+        run(100);  // the status request at Start answered
+    }
+    // Runs until the operation has given the window's buttons back.
+    bool done(long long ms = 60000) {
+        return runUntil([&] { return app().frmArt.BtnKasaRead.enabled; }, ms);
+    }
+    void press(void (ArtForm::*button)()) {
+        click([button](App& a) { (a.frmArt.*button)(); });
+    }
+    std::vector<int> numbers() {
+        std::vector<int> out;
+        ArticleTable& t = app().setArtikli;
+        for (t.first(); t.hasCurrent() && !t.Eof(); t.next()) {
+            out.push_back(t.current().SIFRA.value_or(0));
+            if (out.size() > 100) break;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(PrinterArticles, ReadingFillsTheTableFromThePrintersMemory) {
+    Articles b;
+    b.sim.putArticle({7, "HLEB", 4500, 2, "8600000000011"});
+    b.sim.putArticle({9, "MLEKO 2,8% 1L DUGACKO IME", 10000, 1, "12345678901234"});
+    b.app().setArtikli.append({"x", 1, "x", "STARI", 1.0, 1});
+    b.press(&ArtForm::BtnKasaReadClick);
+    EXPECT_FALSE(b.app().frmArt.BtnPromeni.enabled) << "the buttons wait while it runs";
+    ASSERT_TRUE(b.done());
+    EXPECT_EQ(b.numbers(), (std::vector<int>{7, 9})) << "the old table is replaced";
+    ArticleTable& t = b.app().setArtikli;
+    ASSERT_TRUE(t.findKey(9));
+    EXPECT_EQ(t.current().NAZIV, "MLEKO 2,8% 1L DUGACKO IME");
+    EXPECT_EQ(t.current().CENA, 100.0);
+    EXPECT_EQ(t.current().PORESKA_GRUPA, 1);
+    EXPECT_EQ(t.current().KSIFRA, "2345678901234") << "the last 13 digits";
+    EXPECT_EQ(t.current().BARKOD, t.current().KSIFRA);
+    EXPECT_EQ(b.app().frmArt.LblCount.caption, "");
+}
+
+TEST(PrinterArticles, WritingTheTableSendsTheLastRecordTwice) {
+    Articles b;
+    b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
+    b.app().setArtikli.append({"9", 9, "9", "MLEKO", 100.0, 1});
+    b.press(&ArtForm::BtnKasaWriteClick);
+    ASSERT_TRUE(b.done());
+    EXPECT_EQ(b.sim.device().articleName(7), "HLEB");
+    EXPECT_EQ(b.sim.device().articleName(9), "MLEKO");
+    int writes = 0;
+    for (const std::string& f : b.framesIn) writes += f.compare(21, 2, "13") == 0;
+    EXPECT_EQ(writes, 3) << "7, 9 and 9 again";
+    EXPECT_EQ(b.app().articleMemory.ArtWriteMode, 0);
+}
+
+TEST(PrinterArticles, WritingAllDeletesEveryOtherNumber) {
+    Articles b;
+    b.sim.putArticle({12, "STARI", 100, 1, ""});
+    b.sim.putArticle({60000, "POSLEDNJI", 100, 1, ""});
+    b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
+    b.app().setArtikli.append({"9", 9, "9", "MLEKO", 100.0, 1});
+    b.press(&ArtForm::BtnKWriteAllClick);
+    ASSERT_TRUE(b.done(600000));
+    EXPECT_EQ(b.sim.device().articleName(7), "HLEB");
+    EXPECT_EQ(b.sim.device().articleName(9), "MLEKO");
+    EXPECT_EQ(b.sim.device().articleName(12), "");
+    EXPECT_EQ(b.sim.device().articleName(60000), "");
+    EXPECT_EQ(b.app().articleMemory.ArtWriteAllMode, 0);
+    EXPECT_EQ(b.app().articleMemory.FillEmpty, 0);
+    EXPECT_EQ(b.numbers(), (std::vector<int>{7, 9}));
+}
+
+TEST(PrinterArticles, EmptyingLeavesOneRecordWithTheFirstName) {
+    Articles b;
+    b.sim.putArticle({7, "HLEB", 4500, 2, ""});
+    b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
+    b.app().setArtikli.append({"9", 9, "9", "MLEKO", 100.0, 1});
+    b.press(&ArtForm::BtnKEmptyClick);
+    ASSERT_TRUE(b.done());
+    EXPECT_EQ(b.sim.device().articleName(7), "");
+    ASSERT_EQ(b.numbers(), (std::vector<int>{1}));
+    EXPECT_EQ(b.app().setArtikli.current().NAZIV, "HLEB");
+    EXPECT_EQ(b.app().setArtikli.current().CENA, 0.0);
+}
+
+TEST(PrinterArticles, TheClockIsSetFromThePrinters) {
+    Articles b;
+    b.sim.setClock([] { return sim::ClockReading{2009, 12, 31, 23, 59, 58, 4}; });
+    b.press(&ArtForm::BtnSyncClick);
+    ASSERT_TRUE(b.done());
+    ASSERT_EQ(b.systemClock.set.size(), 1u);
+    const LocalDateTime& t = b.systemClock.set[0];
+    EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
+              (std::vector<int>{2009, 12, 31, 23, 59, 58}));
+}
+
+TEST(PrinterArticles, ARefusalIsShownAndTheButtonsComeBack) {
+    struct Case {
+        int reason;
+        const char* text;
+    };
+    for (const Case& c : {Case{0x10, "Pogresan parametar"}, Case{0x32, "Brisanje baze artikala u toku."},
+                          Case{0x01, "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju."}}) {
+        SCOPED_TRACE(c.text);
+        Articles b;
+        b.sim.command("refuse " + std::to_string(c.reason));
+        b.press(&ArtForm::BtnKasaReadClick);
+        ASSERT_TRUE(b.done());
+        ASSERT_FALSE(b.op.shown.empty());
+        EXPECT_EQ(b.op.shown.back().title, "Obavestenje!");
+        EXPECT_EQ(b.op.shown.back().text, c.text);
+        EXPECT_EQ(b.op.shown.back().buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(b.app().articleMemory.ArtReadMode, 1) << "the mode flag is left as it was";
+    }
+}
+
+}  // namespace kestora::test
