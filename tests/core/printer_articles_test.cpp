@@ -3,6 +3,7 @@
 // the rest, empty the memory, set the clock, and the printer's refusal.
 #include <gtest/gtest.h>
 
+#include "receipt_text.h"
 #include "sim_bench.h"
 
 namespace kestora::test {
@@ -96,6 +97,43 @@ TEST(PrinterArticles, EmptyingLeavesOneRecordWithTheFirstName) {
     ASSERT_EQ(b.numbers(), (std::vector<int>{1}));
     EXPECT_EQ(b.app().setArtikli.current().NAZIV, "HLEB");
     EXPECT_EQ(b.app().setArtikli.current().CENA, 0.0);
+}
+
+TEST(PrinterArticles, ARecordWithoutPriceOrTaxGroupIsPassedOverAndNamed) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "write all" : "write the table");
+        Articles b;
+        ArticleTable& t = b.app().setArtikli;
+        t.append({"5", 5, "5", "BEZ CENE", std::nullopt, 1});
+        t.append({"7", 7, "7", "HLEB", 45.0, 2});
+        t.append({"8", 8, "8", "BEZ POREZA", 1.0, std::nullopt});
+        b.press(all ? &ArtForm::BtnKWriteAllClick : &ArtForm::BtnKasaWriteClick);
+        ASSERT_TRUE(b.done(600000));
+        EXPECT_EQ(b.sim.device().articleName(7), "HLEB");
+        EXPECT_EQ(b.sim.device().articleName(5), "");
+        EXPECT_EQ(b.sim.device().articleName(8), "");
+        ASSERT_FALSE(b.op.shown.empty());
+        EXPECT_EQ(b.op.shown.back().text,
+                  "Artikli bez broja, cene ili poreske grupe nisu upisani:\r5 BEZ CENE\r8 BEZ POREZA");
+    }
+}
+
+TEST(PrinterArticles, EmptyingByCommandFileEndsTheCommandFile) {
+    Articles b;
+    b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
+    b.drop("IK.sys", "", "UKasu");
+    ASSERT_TRUE(b.runUntil([&] { return fs::exists(b.archive() / "IK.sys") && b.app().Form1.Timer.enabled(); }));
+    EXPECT_EQ(b.app().articleMemory.ArtEmptyMode, 0);
+    EXPECT_EQ(b.app().commandFiles.CmdFileActive, 0);
+    ArticleTable saved;
+    saved.load(b.dir.path / "artikli.dat");
+    ASSERT_EQ(saved.count(), 1u);
+    saved.first();
+    EXPECT_EQ(saved.current().NAZIV, "HLEB");
+    // A later receipt is printed as usual: no answer is taken for an emptying.
+    b.article(7, "7", "HLEB", 4500, 2);
+    b.drop("00001.bon", receipt({{"7", "HLEB", 4500, 1000, 2}}));
+    EXPECT_TRUE(b.runUntil([&] { return fs::exists(b.archive() / "00001.1.bon"); }));
 }
 
 TEST(PrinterArticles, TheClockIsSetFromThePrinters) {

@@ -43,6 +43,8 @@ App::App(const Ports& p, const fs::path& dir)
     commands.articleStep = &articleMemory.Step;
     commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
     frmArt.operations = &articleMemory;
+    // "IK.sys" presses the articles window's "Isprazni kasu".
+    commandFiles.startEmptying = [this] { articleMemory.empty(); };
     frmIzvestaji.onActivate = [this] {
         if (!printer.OperatorLoggedIn) commands.PrijavaOperatera();
     };

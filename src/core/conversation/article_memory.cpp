@@ -65,6 +65,7 @@ void ArticleMemory::write(bool all) {
     }
     Step = 0;
     t.first();
+    skipped_.clear();
     d_.window.disableActionButtons();
     const ModelInfo& m = d_.settings.device();
     // Write-table stops below the device's last number, write-all at it.
@@ -90,13 +91,40 @@ void ArticleMemory::write(bool all) {
 
 bool ArticleMemory::writeFirst(int limit) {
     const ArticleTable& t = d_.articles.table;
-    if (!t.hasCurrent() || number(t.current().SIFRA) > limit) return false;
+    if (!skipUnwritable() || number(t.current().SIFRA) > limit) return false;
     writeCurrent();
     return true;
 }
 
+bool ArticleMemory::skipUnwritable() {
+    ArticleTable& t = d_.articles.table;
+    while (t.hasCurrent() && !writable(t.current())) {
+        const Article& a = t.current();
+        skipped_.push_back(a.SIFRA ? std::to_string(*a.SIFRA) + " " + a.NAZIV : a.NAZIV);
+        if (t.Eof()) return false;
+        t.next();
+        if (t.Eof()) return false;  // the unwritable record was the last
+    }
+    return t.hasCurrent();
+}
+
+bool ArticleMemory::advance() {
+    d_.articles.table.next();
+    return skipUnwritable();
+}
+
+void ArticleMemory::endWriting() {
+    finish(ArtWriteAllMode);
+    if (skipped_.empty()) return;
+    std::string names;
+    for (const std::string& n : skipped_) names += "\r" + n;
+    skipped_.clear();
+    d_.op.notice("Obavestenje!", "Artikli bez broja, cene ili poreske grupe nisu upisani:" + names, ButtonSet::OkOnly);
+}
+
 void ArticleMemory::writeCurrent() {
     const Article& a = d_.articles.table.current();
+    lastWritten_ = number(a.SIFRA);
     d_.commands.UpisArtikla(number(a.SIFRA), a.NAZIV, a.BARKOD, number(a.PORESKA_GRUPA), amount(a.CENA));
 }
 
@@ -209,6 +237,8 @@ void ArticleMemory::printerEmptied() {
     t.append({"", 1, "", name, 0.0, 0});
     ArtEmptyMode = 0;
     finish(false);
+    // The window saves the table when it closes; "IK.sys" has no window.
+    if (!d_.window.window.showing) d_.articles.save();
 }
 
 void ArticleMemory::printerWritten(const PrinterAnswer& a) {
@@ -225,29 +255,29 @@ void ArticleMemory::printerWritten(const PrinterAnswer& a) {
     if (ArtWriteMode) {
         // The end-of-data mark comes only from a move past the last record,
         // so the last record goes out twice before the loop ends.
-        if (t.hasCurrent() && number(t.current().SIFRA) < kPrinterLast + 1 && !t.Eof()) {
-            t.next();
+        if (t.hasCurrent() && number(t.current().SIFRA) < kPrinterLast + 1 && !t.Eof() && advance()) {
             writeCurrent();
         } else {
+            endWriting();
             ArtWriteMode = 0;
-            finish(false);
         }
         return;
     }
     if (Step > kPrinterLast) {
+        endWriting();
         ArtWriteAllMode = 0;
         FillEmpty = 0;
-        finish();
         return;
     }
     if (d_.window.ArtAbort) return;
-    if (!t.Eof() && !FillEmpty && t.hasCurrent()) {
-        t.next();
+    if (!t.Eof() && !FillEmpty && t.hasCurrent() && advance()) {
         Step = number(t.current().SIFRA);
         writeCurrent();
         return;
     }
-    // Past the table: every other number is deleted, one per answer.
+    // Past the table: every other number is deleted, one per answer, from
+    // above the last record written (records passed over included).
+    if (!FillEmpty) Step = std::max(Step, lastWritten_ + 1);
     FillEmpty = 1;
     d_.commands.IsprazniStampac(Step, Step);
 }

@@ -7,6 +7,7 @@
 // registers' answers are to come.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "articles/art_form.h"
 #include "articles/article_file.h"
@@ -79,6 +80,18 @@ private:
     // (nothing sent) otherwise or on an empty table.
     bool writeFirst(int limit);
     void writeCurrent();
+    // A record without its number, price or tax group is never written
+    // (its frame would carry garbage): it is passed over and named to the
+    // operator when the loop ends.
+    static bool writable(const Article& a) { return a.SIFRA && a.CENA && a.PORESKA_GRUPA; }
+    // From the current record on, the first writable one; false when the
+    // table ends first.
+    bool skipUnwritable();
+    // Moves to the next writable record; false when there is none.
+    bool advance();
+    void endWriting();
+    std::vector<std::string> skipped_;
+    int lastWritten_ = 0;  // the number of the last record written
     std::string testName(std::size_t length);
     // The answer is taken: watchdog off, no service frame awaited.
     void taken();

@@ -110,7 +110,12 @@ void Dispatcher::printerStatus(const PrinterAnswer& a) {
 }
 
 void Dispatcher::printerCommandDone(const PrinterAnswer& a) {
-    if (d_.commandFiles.CmdFileActive) d_.commandFiles.printerAnswer(a);
+    if (d_.commandFiles.CmdFileActive && d_.articles.ArtEmptyMode) {
+        // "IK.sys" emptied the memory: the table follows as for the window's
+        // emptying, and the command file ends (archived, intake resumed).
+        d_.articles.printerEmptied();
+        d_.commandFiles.printerAnswer(a);
+    } else if (d_.commandFiles.CmdFileActive) d_.commandFiles.printerAnswer(a);
     else if (d_.reports.ReportPending) d_.reports.answer();
     else if (d_.articles.ArtEmptyMode) d_.articles.printerEmptied();
     else if (d_.printer.RenumberStep2) d_.printer.rewriteConfirmed();
