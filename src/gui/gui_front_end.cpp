@@ -1,6 +1,8 @@
 #include "gui_front_end.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -55,6 +57,16 @@ bool GuiFrontEnd::askYesNo(const std::string& caption, const std::string& text, 
 
 void GuiFrontEnd::showError(const std::string& text) {
     QMessageBox::critical(form1_.get(), "Kestora", qs(text));
+}
+
+// The dialogs open in the current folder with the proposed name.
+std::string GuiFrontEnd::chooseFile(bool save, const std::string& caption, const std::string& proposed) {
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : form1_.get();
+    const QString start = QDir::current().filePath(qs(proposed));
+    const QString filter = "Sve datoteke (*.*);;TXT datoteke (*.txt)";
+    const QString chosen = save ? QFileDialog::getSaveFileName(parent, qs(caption), start, filter)
+                                : QFileDialog::getOpenFileName(parent, qs(caption), start, filter);
+    return chosen.toStdString();
 }
 
 void GuiFrontEnd::sync() {

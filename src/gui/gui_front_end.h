@@ -33,6 +33,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
+    std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
     // ViewPort
     void sync() override;
     void showModal(WindowId id) override;

@@ -14,7 +14,7 @@
 
 namespace kestora::headless {
 
-HeadlessFrontEnd::HeadlessFrontEnd(const std::filesystem::path& workdir, gui::LinkPorts links) {
+HeadlessFrontEnd::HeadlessFrontEnd(const std::filesystem::path& workdir, gui::LinkPorts links) : workdir_(workdir) {
     runtime_ = std::make_unique<gui::Runtime>(*this, *this, workdir, links);
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -43,9 +43,7 @@ void HeadlessFrontEnd::readInput() {
     }
     const auto take = [this](std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        // A number answers a dialog; anything else is a console command.
-        if (parseInt(line)) answers_.push_back(std::move(line));
-        else if (!trim(line).empty()) commands_.push_back(std::move(line));
+        lines_.push_back(std::move(line));
     };
     for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
         take(partial_.substr(0, nl));
@@ -59,12 +57,32 @@ void HeadlessFrontEnd::readInput() {
     }
 }
 
+std::optional<std::string> HeadlessFrontEnd::take(bool numbers) {
+    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+        if (parseInt(*it).has_value() != numbers) continue;
+        std::string line = std::move(*it);
+        lines_.erase(it);
+        return line;
+    }
+    return std::nullopt;
+}
+
+void HeadlessFrontEnd::waitForInput() {
+    QEventLoop loop;
+    const auto wake = connect(input_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(wake);
+}
+
 // A command may open a window, inside which the following commands run
 // (a nested round); the outer round goes on with whatever is left.
 void HeadlessFrontEnd::runCommands() {
-    while (!commands_.empty() && asking_ == 0 && !quitting_) {
-        const std::string line = commands_.front();
-        commands_.pop_front();
+    while (asking_ == 0 && !quitting_) {
+        const auto next = take(false);
+        if (!next) break;
+        const std::string line = *next;
+        if (trim(line).empty()) continue;
         // A command waits for a running pause like any event of the bridge.
         app().deferrableEntry([this, line] { std::cout << app().console.execute(line) << std::flush; });
     }
@@ -74,11 +92,7 @@ void HeadlessFrontEnd::showModal(WindowId id) {
     open_.push_back(id);
     QTimer::singleShot(0, this, [this] { runCommands(); });
     while (!quitting_ && std::find(open_.begin(), open_.end(), id) != open_.end()) {
-        QEventLoop loop;
-        const auto wake = connect(input_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-        disconnect(wake);
+        waitForInput();
         runCommands();
     }
     std::erase(open_, id);
@@ -108,10 +122,11 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
     int answer = -1;
     while (answer < 0) {
         readInput();
-        while (answer < 0 && !answers_.empty()) {
-            const auto n = parseInt(answers_.front());
-            answers_.pop_front();
-            if (n && *n >= 1 && *n <= static_cast<int>(buttons.size())) answer = *n;
+        while (answer < 0) {
+            const auto line = take(true);
+            if (!line) break;
+            const auto n = parseInt(*line);
+            if (*n >= 1 && *n <= static_cast<int>(buttons.size())) answer = *n;
             else std::cout << "Izbor:\n" << std::flush;
         }
         if (answer >= 0) break;
@@ -124,11 +139,7 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
             answer = cautious;
             break;
         }
-        QEventLoop loop;
-        const auto wake = connect(input_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-        disconnect(wake);
+        waitForInput();
     }
     if (operatorDialog) {
         --dialogsWaiting_;
@@ -136,7 +147,7 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
     }
     --asking_;
     // Console lines typed while the dialog waited run once it is answered.
-    if (!commands_.empty()) QTimer::singleShot(0, this, [this] { runCommands(); });
+    if (!lines_.empty()) QTimer::singleShot(0, this, [this] { runCommands(); });
     return answer;
 }
 
@@ -162,6 +173,29 @@ bool HeadlessFrontEnd::askYesNo(const std::string& caption, const std::string& t
 }
 
 void HeadlessFrontEnd::showError(const std::string& text) { ask("Kestora", text, {"OK"}, 1); }
+
+// The next line is the path (relative to the working folder, or absolute);
+// an empty line or closed input cancels.
+std::string HeadlessFrontEnd::chooseFile(bool, const std::string& caption, const std::string& proposed) {
+    std::cout << "== " << caption << " ==\n" << proposed << "\nDatoteka:\n" << std::flush;
+    ++asking_;
+    std::optional<std::string> line;
+    for (;;) {
+        readInput();
+        if (!lines_.empty()) {
+            line = std::move(lines_.front());
+            lines_.pop_front();
+            break;
+        }
+        if (inputClosed_ || quitting_) break;
+        waitForInput();
+    }
+    --asking_;
+    if (!lines_.empty()) QTimer::singleShot(0, this, [this] { runCommands(); });
+    if (!line || trim(*line).empty()) return "";
+    const std::filesystem::path p = trim(*line);
+    return (p.is_absolute() ? p : workdir_ / p).string();
+}
 
 void HeadlessFrontEnd::sync() { runtime_->syncTimers(); }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime.h"
@@ -26,6 +27,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
+    std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
 
     void sync() override;
     // A window "shows" until it is closed (console "close", its buttons, or
@@ -47,8 +49,14 @@ private:
     std::unique_ptr<gui::Runtime> runtime_;
     QSocketNotifier* input_ = nullptr;
     std::string partial_;
-    std::deque<std::string> answers_;   // button numbers, for the next dialogs in order
-    std::deque<std::string> commands_;  // console lines, kept while a dialog waits
+    // Input lines in arrival order: button numbers answer dialogs in order,
+    // other lines are console commands (kept while a dialog waits), and a
+    // file prompt takes the next line whatever it is.
+    std::deque<std::string> lines_;
+    std::optional<std::string> take(bool numbers);
+    // Waits for input (or a close from outside) for a moment.
+    void waitForInput();
+    std::filesystem::path workdir_;
     std::vector<WindowId> open_;        // windows showing, innermost last
     int asking_ = 0;  // dialogs and message boxes waiting for an answer
     bool inputClosed_ = false;

@@ -96,4 +96,41 @@ TEST(ArticleTextFile, ExportThenImportRestoresTheTable) {
     EXPECT_EQ(back.current().PORESKA_GRUPA, 1);
 }
 
+TEST(ArticleTextFile, TheWindowsButtonsProposeTheNameAndReport) {
+    Bench b;
+    b.writeWorkingConfig("", 5);
+    b.activate();
+    App& a = b.app();
+    a.FrmKonf.EdtDuzina.text = "10";
+    a.setArtikli.append({"123", 12, "", "MLEKO", 85.5, 2});
+    const auto file = b.dir.path / "izvoz.txt";
+    b.op.files = {file.string()};
+    b.click([](App& x) { x.frmArt.BtnFileWriteClick(); });
+    ASSERT_EQ(b.op.shown.size(), 2u);
+    EXPECT_EQ(b.op.shown[0].kind, "save");
+    EXPECT_EQ(b.op.shown[0].title, "Upis u fajl");
+    EXPECT_EQ(b.op.shown[0].text, "ARTBON_123456.TXT");
+    EXPECT_EQ(b.op.shown[1].title, "Порука");
+    EXPECT_EQ(b.op.shown[1].text, "Завршен упис података..");
+    std::ifstream in(file, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "00012" + std::string(13, '0') + "MLEKO     000008550000000000012302\r\n") << "model 5: five places";
+
+    // Cancelled: nothing is read; chosen: the table is the file's.
+    a.setArtikli.append({"9", 9, "9", "DRUGI", 1.0, 1});
+    b.click([](App& x) { x.frmArt.BtnFileReadClick(); });
+    EXPECT_EQ(a.setArtikli.count(), 2u);
+    b.op.files = {file.string()};
+    b.click([](App& x) { x.frmArt.BtnFileReadClick(); });
+    ASSERT_EQ(a.setArtikli.count(), 1u);
+    EXPECT_TRUE(a.setArtikli.findKey(12));
+
+    // A file that cannot be opened is reported; the table stays.
+    b.op.files = {(b.dir.path / "nema" / "x.txt").string()};
+    b.op.shown.clear();
+    b.click([](App& x) { x.frmArt.BtnFileReadClick(); });
+    EXPECT_EQ(b.op.shown.back().kind, "error");
+    EXPECT_EQ(a.setArtikli.count(), 1u);
+}
+
 }  // namespace kestora::test

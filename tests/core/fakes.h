@@ -111,6 +111,15 @@ public:
         return next() == 1;
     }
     void showError(const std::string& t) override { shown.push_back({"error", "", t, {"OK"}}); }
+    std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override {
+        shown.push_back({save ? "save" : "open", caption, proposed, {}});
+        if (files.empty()) return "";
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+    // Paths the file dialogs answer in order; "" or none left: cancelled.
+    std::deque<std::string> files;
 
     // Answers given in order; when none is left the answer is 0 (closed).
     std::deque<int> answers;

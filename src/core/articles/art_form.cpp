@@ -1,5 +1,8 @@
 #include "articles/art_form.h"
 
+#include "articles/article_text_file.h"
+#include "base/text.h"
+
 namespace kestora {
 
 std::vector<Control*> ArtForm::actionButtons() {
@@ -16,6 +19,8 @@ std::function<void()> ArtForm::clickOf(const Control* b) {
     if (b == &BtnKWriteAll) return [this] { BtnKWriteAllClick(); };
     if (b == &BtnKEmpty) return [this] { BtnKEmptyClick(); };
     if (b == &BtnSync) return [this] { BtnSyncClick(); };
+    if (b == &BtnFileWrite) return [this] { BtnFileWriteClick(); };
+    if (b == &BtnFileRead) return [this] { BtnFileReadClick(); };
     return nullptr;
 }
 
@@ -72,6 +77,31 @@ void ArtForm::BtnPonistiClick() {
         return;
     }
     close();
+}
+
+}  // namespace kestora
+
+namespace kestora {
+
+bool ArtForm::fiveDigitNumbers() const {
+    const Family f = settings_.device().family;
+    return f == Family::P || f == Family::B;
+}
+
+// The name length as the configuration window's box holds it now.
+int ArtForm::nameLength() const { return parseInt(settings_.EdtDuzina.text).value_or(settings_.NameLength); }
+
+void ArtForm::BtnFileWriteClick() {
+    const std::string file = op_.chooseFile(true, BtnFileWrite.caption, articleTextFileName(settings_.IbfmText));
+    if (file.empty()) return;
+    exportArticleText(articles_.table, file, fiveDigitNumbers(), nameLength());
+    op_.notice("Порука", "Завршен упис података..", ButtonSet::OkOnly);
+}
+
+void ArtForm::BtnFileReadClick() {
+    const std::string file = op_.chooseFile(false, BtnFileRead.caption, articleTextFileName(settings_.IbfmText));
+    if (file.empty()) return;
+    importArticleText(articles_.table, file, fiveDigitNumbers(), nameLength());
 }
 
 }  // namespace kestora

@@ -7,6 +7,7 @@
 
 #include "articles/article_file.h"
 #include "base/controls.h"
+#include "base/operator.h"
 #include "base/ports.h"
 #include "base/settings.h"
 
@@ -26,8 +27,8 @@ public:
 
 class ArtForm {
 public:
-    ArtForm(const Settings& settings, ViewPort*& view, ArticleFile& articles)
-        : settings_(settings), view_(view), articles_(articles) {}
+    ArtForm(const Settings& settings, ViewPort*& view, ArticleFile& articles, Operator& op)
+        : settings_(settings), view_(view), articles_(articles), op_(op) {}
 
     WindowState window{"", 0, 0, false};
     Control BtnPromeni{"BtnPromeni"};
@@ -48,7 +49,7 @@ public:
 
     // The ten action buttons, BtnPromeni to BtnSync.
     std::vector<Control*> actionButtons();
-    // What a click on each of them does (nothing bound yet: the text file).
+    // What a click on each of them does.
     std::function<void()> clickOf(const Control* button);
     void enableActionButtons();
     void disableActionButtons();
@@ -65,6 +66,9 @@ public:
     void BtnKWriteAllClick() { start([this] { operations->write(true); }); }
     void BtnKEmptyClick() { start([this] { operations->empty(); }); }
     void BtnSyncClick() { start([this] { operations->clock(); }); }
+    // The article text file: export and import.
+    void BtnFileWriteClick();
+    void BtnFileReadClick();
 
 private:
     template <class F>
@@ -72,9 +76,13 @@ private:
         if (operations) f();
     }
     void close();
+    // The printer and model 5 number articles with five places.
+    bool fiveDigitNumbers() const;
+    int nameLength() const;
     const Settings& settings_;
     ViewPort*& view_;
     ArticleFile& articles_;
+    Operator& op_;
 };
 
 }  // namespace kestora

@@ -38,6 +38,10 @@ public:
         return port_.askYesNo(caption, text, yes, no);
     }
     void showError(const std::string& text) { port_.showError(text); }
+    std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) {
+        sync();
+        return port_.chooseFile(save, caption, proposed);
+    }
     void sync() { if (sync_) sync_(); }
 
 private:

@@ -102,6 +102,12 @@ public:
                           const std::string& yes, const std::string& no) = 0;
     // An error raised by the platform, shown as a message.
     virtual void showError(const std::string& text) = 0;
+    // The save (save) or open file dialog under the button's caption,
+    // proposing a file name; the chosen path, or "" when cancelled.
+    virtual std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) {
+        (void)save, (void)caption, (void)proposed;
+        return "";
+    }
 };
 
 class ViewPort {

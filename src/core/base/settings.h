@@ -21,6 +21,7 @@ struct Settings {
     const Edit& EdtTraceToCam;    // commands
     const Edit& EdtTraceFromCam;  // errors
     const Edit& EdtTraceArh;      // archive
+    const Edit& EdtDuzina;        // the name length as typed, for the article text file
     std::function<std::string()> shortDateFormat;
 
     const ModelInfo& device() const { return modelInfo(Model); }
