@@ -7,6 +7,7 @@
 
 #include "articles/article_table.h"
 #include "process.h"
+#include "simulator.h"
 
 namespace kestora::test {
 namespace {
@@ -34,7 +35,13 @@ struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
         t.append({"8600000000011", 5, "8600000000011", "HLEB", 45.0, 2});
         t.save(dir / "artikli.dat");
         const bool tcp = GetParam();
-        std::vector<std::string> argv{KESTORA_SIM_BIN, "--model", "4", "--ibfm", "123456", "--journal", (dir / "journal.txt").string()};
+        // The printer's memory: bread under 5, milk under 9.
+        sim::Simulator memory(4, "123456");
+        memory.putArticle({5, "HLEB", 4500, 2, "8600000000011"});
+        memory.putArticle({9, "MLEKO", 12999, 1, "8600000000028"});
+        memory.saveMemory(dir / "printer.mem");
+        std::vector<std::string> argv{KESTORA_SIM_BIN, "--model", "4", "--ibfm", "123456", "--journal",
+                                      (dir / "journal.txt").string(), "--memory", (dir / "printer.mem").string()};
         if (tcp) argv.insert(argv.end(), {"--tcp", "127.0.0.1:0"});
         else argv.push_back("--pty");
         device = std::make_unique<Process>(argv, true);
@@ -91,6 +98,27 @@ TEST_P(PrinterEndToEnd, AReportIsOrderedThroughTheConsole) {
         << kestora->output;
     kestora->write("1\nset EdtDo 9\nclick BtnOdeljenja\n");
     EXPECT_TRUE(waitUntil([&] { return journal().find("report 4\n  FROM 2 TO 9\n") != std::string::npos; })) << journal();
+}
+
+TEST_P(PrinterEndToEnd, TheConsoleReadsThePrintersMemoryIntoTheTable) {
+    ASSERT_TRUE(device->waitFor(" 23 10 FF 01 00 00 00 00 0D ", 10000)) << device->output;
+    ::usleep(300000);  // the answer on its way through the link
+    kestora->write("click BtnStart1\nclick BitBtn1\nclick BtnKasaRead\n");
+    // The read ends when the buttons come back.
+    for (int i = 0; i < 100; ++i) {
+        kestora->write("show TfrmArt\n");
+        if (kestora->waitFor("BtnKasaRead enabled visible", 200)) break;
+    }
+    ASSERT_NE(kestora->output.find("BtnKasaRead enabled visible"), std::string::npos) << kestora->output;
+    kestora->write("close TfrmArt\nshow TForm1\n");
+    ASSERT_TRUE(kestora->waitFor("BtnStart enabled visible", 5000)) << kestora->output;
+    ArticleTable t;
+    t.load(dir / "artikli.dat");
+    ASSERT_EQ(t.count(), 2u);
+    ASSERT_TRUE(t.findKey(9));
+    EXPECT_EQ(t.current().NAZIV, "MLEKO");
+    EXPECT_EQ(t.current().CENA, 129.99);
+    EXPECT_EQ(t.current().KSIFRA, "8600000000028");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PrinterEndToEnd, ::testing::Values(false, true),
