@@ -10,10 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "bench_ports.h"
-#include "loopback.h"
-#include "simulator.h"
-#include "virtual_loop.h"
+#include "sim_shop.h"
 
 using namespace kestora;
 namespace fs = std::filesystem;
@@ -22,25 +19,11 @@ namespace {
 
 constexpr int kArticles = 60000;
 
-struct Printer {
-    Printer() : dir(bench::workingFolder(4)), sim(4, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
-        sim.command("wire on");
-        sim.log = [this](const std::string& l) {
-            if (l.rfind("<- ", 0) == 0 || l.rfind("-> ", 0) == 0) wireBytes += static_cast<long long>((l.size() - 3 + 1) / 3);
-        };
+struct Printer : bench::SimShop {
+    Printer() : SimShop(4) {
         for (int i = 1; i <= kArticles; ++i)
             sim.putArticle({i, "ARTIKAL " + std::to_string(i), 100 + i, 1 + i % 8, std::to_string(8600000000000LL + i)});
-        ports = {&clock, &random, &link, &link, &systemClock, &op, &view};
-        app = std::make_unique<App>(ports, dir);
-        app->entry([this] { app->Form1.FormActivate(); });
-        loop = std::make_unique<sim::VirtualLoop>(*app, link, clock.elapsedMs);
-        loop->run(200);
-
-    }
-    ~Printer() {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        open();
     }
     // Runs an operation of the window to its end; its virtual time.
     long long run(void (ArtForm::*button)()) {
@@ -53,20 +36,7 @@ struct Printer {
         }
         return clock.elapsedMs - start;
     }
-    double floorMs() const { return static_cast<double>(wireBytes) * 10 * 1000 / 57600; }
-
-    fs::path dir;
-    bench::VirtualClock clock;
-    bench::FixedRandom random;
-    bench::NullSystemClock systemClock;
-    bench::SilentOperator op;
-    bench::NullView view;
-    sim::Simulator sim;
-    sim::Loopback link;
-    Ports ports;
-    std::unique_ptr<App> app;
-    std::unique_ptr<sim::VirtualLoop> loop;
-    long long wireBytes = 0;
+    double floorMs() const { return wireMs(); }
 };
 
 void report(benchmark::State& state, Printer& p, long long took, double saveMs) {

@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bench_ports.h"
-#include "loopback.h"
-#include "simulator.h"
-#include "virtual_loop.h"
+#include "sim_shop.h"
 
 using namespace kestora;
 namespace fs = std::filesystem;
@@ -40,31 +37,17 @@ std::string receipt(int lines) {
     return r + "300" + padLeft(std::to_string(total), 8) + " 0\r\n400\r\n";
 }
 
-struct Shop {
-    explicit Shop(int lines, int model = 1)
-        : dir(bench::workingFolder(model)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }), model(model) {
-        sim.command("wire on");
+struct Shop : bench::SimShop {
+    explicit Shop(int lines, int model = 1) : SimShop(model), model(model) {
         sim.command("latency " + std::to_string(kLatencyMs));
-        sim.log = [this](const std::string& l) {
-            if (l.rfind("<- ", 0) == 0 || l.rfind("-> ", 0) == 0) wireBytes += static_cast<long long>((l.size() - 3 + 1) / 3);
-        };
-        ports = {&clock, &random, &link, &link, &systemClock, &op, &view};
-        app = std::make_unique<App>(ports, dir);
-        app->entry([this] { app->Form1.FormActivate(); });
         for (int i = 0; i < lines; ++i) {
             std::string nm = "ARTIKAL " + std::to_string(i);
             const std::string code = std::to_string(8600000000000LL + i);
             app->setArtikli.append({code, i + 1, code, nm, (100 + i) / 100.0, 2});
             sim.putArticle({i + 1, nm, 100 + i, 2, code});
         }
-        loop = std::make_unique<sim::VirtualLoop>(*app, link, clock.elapsedMs);
-        loop->run(200);  // the printer's status request at Start is answered
+        open();
         body = receipt(lines);
-    }
-    ~Shop() {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     // One receipt from its arrival to the archive; the virtual time it took.
     long long print(int n) {
@@ -82,24 +65,12 @@ struct Shop {
         const long long frames = sim.counts().frames - framesBefore;
         framesBefore = sim.counts().frames;
         const int closeDelay = model == 4 ? 0 : kCloseDelayMs;  // the printer announces no end of its own
-        floorMs = static_cast<double>(wireBytes) * 10 * 1000 / 57600 + static_cast<double>(clock.pausedMs - paused) +
+        floorMs = wireMs() + static_cast<double>(clock.pausedMs - paused) +
                   static_cast<double>(frames * kLatencyMs + closeDelay + kWatcherMs);
         return clock.elapsedMs - start;
     }
 
-    fs::path dir;
-    bench::VirtualClock clock;
-    bench::FixedRandom random;
-    bench::NullSystemClock systemClock;
-    bench::SilentOperator op;
-    bench::NullView view;
-    sim::Simulator sim;
-    sim::Loopback link;
-    Ports ports;
-    std::unique_ptr<App> app;
-    std::unique_ptr<sim::VirtualLoop> loop;
     std::string body;
-    long long wireBytes = 0;
     int framesBefore = 0;
     double floorMs = 0;
     int model;

@@ -1,0 +1,54 @@
+#pragma once
+// The bridge against the simulated device with its wire at 57600 bit/s, on
+// the virtual clock, in a temporary working folder; the bytes that crossed
+// the wire are counted for the floor a benchmark compares with.
+#include <filesystem>
+#include <memory>
+
+#include "bench_ports.h"
+#include "loopback.h"
+#include "simulator.h"
+#include "virtual_loop.h"
+
+namespace kestora::bench {
+
+struct SimShop {
+    explicit SimShop(int model)
+        : dir(workingFolder(model)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
+        sim.command("wire on");
+        sim.log = [this](const std::string& l) {
+            if (l.rfind("<- ", 0) == 0 || l.rfind("-> ", 0) == 0) wireBytes += static_cast<long long>((l.size() - 3 + 1) / 3);
+        };
+        ports = {&clock, &random, &link, &link, &systemClock, &op, &view};
+        app = std::make_unique<App>(ports, dir);
+        app->entry([this] { app->Form1.FormActivate(); });
+    }
+    ~SimShop() {
+        loop.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // The clock starts; the printer's status request at Start is answered.
+    void open() {
+        loop = std::make_unique<sim::VirtualLoop>(*app, link, clock.elapsedMs);
+        loop->run(200);
+    }
+    // The wire time of the bytes counted so far, 10 bits each.
+    double wireMs() const { return static_cast<double>(wireBytes) * 10 * 1000 / 57600; }
+
+    std::filesystem::path dir;
+    VirtualClock clock;
+    FixedRandom random;
+    NullSystemClock systemClock;
+    SilentOperator op;
+    NullView view;
+    sim::Simulator sim;
+    sim::Loopback link;
+    Ports ports;
+    std::unique_ptr<App> app;
+    std::unique_ptr<sim::VirtualLoop> loop;
+    long long wireBytes = 0;
+};
+
+}  // namespace kestora::bench
