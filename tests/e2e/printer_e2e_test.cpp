@@ -7,6 +7,7 @@
 
 #include "articles/article_table.h"
 #include "process.h"
+#include "shop_folder.h"
 #include "simulator.h"
 
 namespace kestora::test {
@@ -28,12 +29,7 @@ bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
 
 struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
     void SetUp() override {
-        char tmpl[] = "/tmp/kestora-e2e-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        for (const char* f : {"Bon", "UKasu", "IzKase", "Arhiva"}) fs::create_directories(dir / f);
-        ArticleTable t;
-        t.append({"8600000000011", 5, "8600000000011", "HLEB", 45.0, 2});
-        t.save(dir / "artikli.dat");
+        dir = shopFolder();
         const bool tcp = GetParam();
         // The printer's memory: bread under 5, milk under 9.
         sim::Simulator memory(4, "123456");

@@ -8,6 +8,7 @@
 
 #include "articles/article_table.h"
 #include "process.h"
+#include "shop_folder.h"
 #include "simulator.h"
 
 namespace kestora::test {
@@ -29,12 +30,7 @@ const char* kReceipt =
 
 struct ReceiptEndToEnd : ::testing::TestWithParam<int> {
     void SetUp() override {
-        char tmpl[] = "/tmp/kestora-e2e-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        for (const char* f : {"Bon", "UKasu", "IzKase", "Arhiva"}) fs::create_directories(dir / f);
-        ArticleTable t;
-        t.append({"8600000000011", 5, "8600000000011", "HLEB", 45.0, 2});
-        t.save(dir / "artikli.dat");
+        dir = shopFolder();
     }
     void TearDown() override { fs::remove_all(dir); }
 
