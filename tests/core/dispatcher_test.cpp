@@ -134,7 +134,7 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
              d.app().conversation.HeaderFirst = 1;
          },
          kAnswerC, ReceiptLine},
-        {"P: the printer's answers wait for RECEIVED", 4, receiptSending, answer(0x03, {0xFF}), Nobody},
+        {"P: a long answer of a code the printer does not use stays in the buffer", 4, receiptSending, answer(0x03, {0xFF}), Nobody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

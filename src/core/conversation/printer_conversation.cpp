@@ -28,7 +28,6 @@ void PrinterConversation::submit() {
     }
     t.last();
     NextFreeArticle = t.current().SIFRA.value_or(0) + 1;
-    CloseSent = 0;
     r.ReceiptSending = 1;
     d_.commands.Prijava(r.line(0));
 }

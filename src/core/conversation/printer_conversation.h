@@ -40,7 +40,6 @@ public:
     int OperatorLoggedIn = 0;
     // The article number the printer gives the next article it creates.
     int NextFreeArticle = 0;
-    int CloseSent = 0;
     // An article is being rewritten under its old number before the sale.
     int RenumberStep2 = 0;
     // The printer closed (or voided) the receipt in work: its file waits
