@@ -67,6 +67,14 @@ void Binder::combo(Combo& c, QComboBox* w, std::function<void(int)> onChosen) {
                      [this, onChosen](int index) { app_.entry([onChosen, index] { onChosen(index); }); });
 }
 
+void Binder::progress(Progress& c, QProgressBar* w) {
+    common(c, w);
+    syncers_.push_back([&c, w] {
+        if (w->maximum() != c.maximum) w->setRange(0, c.maximum);
+        if (w->value() != c.value) w->setValue(c.value);
+    });
+}
+
 void Binder::window(const WindowState& s, QWidget* w) {
     syncers_.push_back([&s, w] { w->setWindowTitle(qs(s.caption)); });
 }

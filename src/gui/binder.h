@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     // A check box or radio button; onClick gets the state after the click.
     void check(Check& c, QAbstractButton* w, std::function<void(bool)> onClick);
     void combo(Combo& c, QComboBox* w, std::function<void(int)> onChosen);
+    void progress(Progress& c, QProgressBar* w);
     void window(const WindowState& s, QWidget* w);
 
     void sync();

@@ -73,7 +73,7 @@ void GuiFrontEnd::sync() {
     App& a = app();
     form1_->binder.sync();
     form1_->syncTray();
-    art_->binder.sync();
+    art_->sync();
     konf_->binder.sync();
     izv_->binder.sync();
     upu_->setWindowTitle(qs(a.uputstvo.window.caption));

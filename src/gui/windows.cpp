@@ -157,31 +157,35 @@ void TDialog::closeFromOutside() {
 
 TfrmArt::TfrmArt(App& app, QWidget* parent) : CoreDialog(app, parent) {
     setObjectName("TfrmArt");
-    setFixedSize(760, 500);
+    setFixedSize(760, 540);
     ArtForm& a = app.frmArt;
     binder.window(a.window, this);
-    DBGrid1 = place<QTableWidget>(this, 10, 10, 740, 370);
-    DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->setColumnCount(6);
-    DBGrid1->setHorizontalHeaderLabels({"KSIFRA", "SIFRA", "BARKOD", "NAZIV", "CENA", "POREZ"});
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1 = new ArticleGridView(app, this);
+    DBGrid1->setGeometry(10, 10, 740, 370);
+    DBGrid1->navigator(this)->setGeometry(10, 386, 300, 26);
     const std::vector<Control*> row1{&a.BtnPromeni, &a.BtnPonisti, &a.BtnWrite, &a.BtnKasaRead, &a.BtnKasaWrite};
     const std::vector<Control*> row2{&a.BtnKWriteAll, &a.BtnKEmpty, &a.BtnFileWrite, &a.BtnFileRead, &a.BtnSync};
     int x = 10;
     for (Control* c : row1) {
-        binder.button(*c, place<QPushButton>(this, x, 390, 140, 32), a.clickOf(c));
+        binder.button(*c, place<QPushButton>(this, x, 420, 140, 32), a.clickOf(c));
         x += 148;
     }
     x = 10;
     for (Control* c : row2) {
-        binder.button(*c, place<QPushButton>(this, x, 430, 140, 32), a.clickOf(c));
+        binder.button(*c, place<QPushButton>(this, x, 460, 140, 32), a.clickOf(c));
         x += 148;
     }
-    binder.label(a.LblCount, place<QLabel>(this, 10, 470, 300, 22));
+    binder.label(a.LblCount, place<QLabel>(this, 10, 504, 100, 24));
+    binder.progress(a.ProgressBar1, place<QProgressBar>(this, 118, 504, 632, 24));
     onCloseRequest = [&a, &app] {
         a.FormClose();
         app.ports.view->closeWindow(WindowId::Articles);
     };
+}
+
+void TfrmArt::sync() {
+    binder.sync();
+    DBGrid1->sync();
 }
 
 // ---------------------------------------------------------------- TFrmKonf

@@ -8,8 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
 
+#include "article_grid_view.h"
 #include "binder.h"
 
 namespace kestora::gui {
@@ -69,7 +69,8 @@ class TfrmArt : public CoreDialog {
     Q_OBJECT
 public:
     TfrmArt(App& app, QWidget* parent);
-    QTableWidget* DBGrid1;
+    ArticleGridView* DBGrid1;
+    void sync();
 };
 
 class TFrmKonf : public CoreDialog {

@@ -167,4 +167,55 @@ TEST(PrinterArticles, ARefusalIsShownAndTheButtonsComeBack) {
     }
 }
 
+TEST(PrinterArticles, TheProgressBarCountsWhileAnOperationRuns) {
+    Articles b;
+    for (int n = 1; n <= 40; ++n) b.sim.putArticle({n, "A" + std::to_string(n), 100, 1, ""});
+    const Progress& bar = b.app().frmArt.ProgressBar1;
+    EXPECT_FALSE(bar.visible);
+    b.press(&ArtForm::BtnKasaReadClick);
+    EXPECT_TRUE(bar.visible);
+    EXPECT_EQ(bar.maximum, 60000) << "the printer's numbers";
+    // What the window shows each time a request goes out.
+    std::vector<std::pair<int, std::string>> seen;
+    const auto log = b.sim.log;
+    b.sim.log = [&](const std::string& line) {
+        seen.emplace_back(bar.value, b.app().frmArt.LblCount.caption);
+        EXPECT_FALSE(b.app().frmArt.grid.editable) << "the table is the operation's while it runs";
+        log(line);
+    };
+    ASSERT_TRUE(b.done());
+    EXPECT_FALSE(bar.visible);
+    EXPECT_TRUE(b.app().frmArt.grid.editable);
+    EXPECT_EQ(b.app().frmArt.grid.rowCount(), 40);
+    b.sim.log = log;
+    ASSERT_GE(seen.size(), 40u);
+    for (int n = 1; n <= 40; ++n)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), std::pair(n, std::to_string(n))), seen.end()) << n;
+
+    b.press(&ArtForm::BtnKasaWriteClick);
+    EXPECT_EQ(bar.maximum, 40) << "writing the table counts its records";
+    ASSERT_TRUE(b.done());
+}
+
+TEST(PrinterArticles, ClosingKeepsTheGridsEditsAndOtkazDropsThem) {
+    Articles b;
+    ArtForm& w = b.app().frmArt;
+    b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
+    b.click([](App& a) { a.artikli.save(); });
+    const auto savedName = [&] {
+        ArticleTable t;
+        t.load(b.dir.path / "artikli.dat");
+        t.first();
+        return t.current().NAZIV;
+    };
+    for (void (ArtForm::*leave)() : {&ArtForm::BtnPonistiClick, &ArtForm::BtnPromeniClick}) {
+        b.click([](App& a) { a.frmArt.FormActivate(); });
+        b.click([&](App&) { ASSERT_FALSE(w.grid.setText(0, ArticleGrid::NAZIV, "HLEB BELI")); });
+        b.press(leave);
+        const bool otkaz = leave == &ArtForm::BtnPonistiClick;
+        EXPECT_EQ(savedName(), otkaz ? "HLEB" : "HLEB BELI");
+        EXPECT_EQ(w.grid.text(0, ArticleGrid::NAZIV), otkaz ? "HLEB" : "HLEB BELI");
+    }
+}
+
 }  // namespace kestora::test

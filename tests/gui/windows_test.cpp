@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
 
+#include "base/cp1251.h"
+#include "demo.h"
 #include "gui_front_end.h"
 #include "screenshots.h"
 
@@ -202,6 +205,95 @@ private slots:
         fe->app().entry([&] { fe->app().notice("GRESKA", "x", ButtonSet::Choice); });
         QCOMPARE(fe->app().Dialog.ChoiceResult, 3);
         QVERIFY(!fe->dialog()->isVisible());
+    }
+
+    void articlesWindowWorksOnThePrinter() {
+        QTemporaryDir parent;
+        const auto folder = prepareDemoFolder(parent.path().toStdString(), 4);
+        DemoDevice device(4, folder);
+        GuiFrontEnd fe(folder, device.ports());
+        device.attach(fe.runtime());
+        fe.start();
+        QVERIFY(QTest::qWaitFor([&] { return fe.app().Form1.activated(); }, 3000));
+        QTest::mouseClick(child(fe.form1(), "BtnStart1"), Qt::LeftButton);
+
+        QStringList captions;
+        QString name, padded, afterRead;
+        bool disabledWhileReading = false, backAfterReading = false, barWhileReading = false, barAfter = true;
+        whenModal<TfrmArt>([&](TfrmArt* w) {
+            for (const char* b : {"BtnPromeni", "BtnPonisti", "BtnWrite", "BtnKasaRead", "BtnKasaWrite", "BtnKWriteAll",
+                                  "BtnKEmpty", "BtnFileWrite", "BtnFileRead", "BtnSync"})
+                captions << (child(w, b)->isVisible() ? child(w, b)->text() : QString("-"));
+            ArticleGridView* grid = w->DBGrid1;
+            QAbstractItemModel* m = grid->model();
+            name = m->index(0, ArticleGrid::NAZIV).data().toString();
+
+            // 123 typed into KSIFRA; Tab leaves the column.
+            grid->setFocus();
+            grid->setCurrentIndex(m->index(0, ArticleGrid::KSIFRA));
+            QTest::keyClick(grid, Qt::Key_F2);
+            QWidget* editor = QApplication::focusWidget();
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                line->selectAll();
+                QTest::keyClicks(line, "123");
+                QTest::keyClick(line, Qt::Key_Tab);
+            }
+            QTest::qWait(50);
+            padded = m->index(0, ArticleGrid::KSIFRA).data().toString();
+            if (const char* out = ::getenv("KESTORA_SHOTS")) w->grab().save(QString(out) + "/TfrmArt-grid.png");
+
+            QTest::mouseClick(child(w, "BtnKasaRead"), Qt::LeftButton);
+            disabledWhileReading = !child(w, "BtnPromeni")->isEnabled() && !child(w, "BtnSync")->isEnabled();
+            barWhileReading = child<QProgressBar>(w, "ProgressBar1")->isVisible();
+            backAfterReading = QTest::qWaitFor([&] { return child(w, "BtnPromeni")->isEnabled(); }, 5000);
+            QTest::qWait(300);
+            barAfter = child<QProgressBar>(w, "ProgressBar1")->isVisible();
+            afterRead = m->index(0, ArticleGrid::KSIFRA).data().toString();
+            QTest::mouseClick(child(w, "BtnPromeni"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child(fe.form1(), "BitBtn1"), Qt::LeftButton);
+
+        QCOMPARE(captions, (QStringList{"OK", "Otkaz", "Upis", "Citanje iz kase", "Upis iz grida", "Upis svih artikala",
+                                        "Isprazni kasu", "Upis u fajl", "Citanje iz fajla", "Sinhronizacija"}));
+        QCOMPARE(name, QString("ХЛЕБ БЕЛИ 500Г"));
+        QCOMPARE(padded, QString("0000000000123"));
+        QVERIFY(disabledWhileReading);
+        QVERIFY(barWhileReading);
+        QVERIFY(backAfterReading);
+        QVERIFY(!barAfter);
+        QVERIFY2(afterRead != padded, "the table was read back from the printer");
+        QVERIFY(!fe.articles()->isVisible());
+    }
+
+    void articlesWindowKeepsOrDropsEdits() {
+        writeConfig(1);
+        {
+            ArticleTable t;
+            t.append({"0000000000007", 7, "", utf8ToCp1251("ХЛЕБ"), 45.0, 2});
+            t.save(dir.path().toStdString() + "/artikli.dat");
+        }
+        auto fe = startBridge(1);
+        QTest::mouseClick(child(fe->form1(), "BtnStart1"), Qt::LeftButton);
+        bool syncShown = false;
+        const auto editAndLeave = [&](const char* how) {
+            whenModal<TfrmArt>([&](TfrmArt* w) {
+                syncShown = syncShown || child(w, "BtnSync")->isVisible();
+                QAbstractItemModel* m = w->DBGrid1->model();
+                m->setData(m->index(0, ArticleGrid::NAZIV), QString("ХЛЕБ ЦРНИ"), Qt::EditRole);
+                if (QString(how) == "close box") w->close();
+                else QTest::mouseClick(child(w, how), Qt::LeftButton);
+            });
+            QTest::mouseClick(child(fe->form1(), "BitBtn1"), Qt::LeftButton);
+            ArticleTable saved;
+            saved.load(dir.path().toStdString() + "/artikli.dat");
+            saved.first();
+            return cp1251ToUtf8(saved.current().NAZIV);
+        };
+        QCOMPARE(editAndLeave("BtnPonisti"), std::string("ХЛЕБ"));
+        fe->app().setArtikli.first();
+        QCOMPARE(cp1251ToUtf8(fe->app().setArtikli.current().NAZIV), std::string("ХЛЕБ"));
+        QCOMPARE(editAndLeave("close box"), std::string("ХЛЕБ ЦРНИ"));
+        QVERIFY2(!syncShown, "model 1 has no clock to take");
     }
 
     void everyWindowHasAScreenshot() {

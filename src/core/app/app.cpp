@@ -11,7 +11,7 @@ App::App(const Ports& p, const fs::path& dir)
       link(*p.serial, *p.tcp, configFile),
       Form1(*this),
       Dialog(*p.op),
-      frmArt(settings, ports.view, artikli, op),
+      frmArt(settings, ports.view, artikli, setArtikli, op),
       FrmKonf(*this),
       frmIzvestaji(op),
       settings{Form1.Model,        Form1.IbfmText,         Form1.NameLength,

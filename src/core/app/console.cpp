@@ -43,6 +43,9 @@ Console::Console(App& app) : app_(app) {
                }};
     for (Control* c : a.actionButtons()) art.items.push_back(button(*c, a.clickOf(c)));
     art.items.push_back(label(a.LblCount));
+    art.items.push_back({&a.ProgressBar1, nullptr, nullptr, [&a] {
+                             return std::to_string(a.ProgressBar1.value) + "/" + std::to_string(a.ProgressBar1.maximum);
+                         }});
     windows_.push_back(std::move(art));
 
     KonfigForm& k = app.FrmKonf;

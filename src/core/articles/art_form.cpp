@@ -3,6 +3,8 @@
 #include "articles/article_text_file.h"
 #include "base/text.h"
 
+#include <algorithm>
+
 namespace kestora {
 
 std::vector<Control*> ArtForm::actionButtons() {
@@ -26,10 +28,25 @@ std::function<void()> ArtForm::clickOf(const Control* b) {
 
 void ArtForm::enableActionButtons() {
     for (Control* b : actionButtons()) b->enabled = true;
+    grid.editable = true;
+    ProgressBar1.visible = false;
 }
 
 void ArtForm::disableActionButtons() {
     for (Control* b : actionButtons()) b->enabled = false;
+    grid.editable = false;
+}
+
+void ArtForm::operationStarted(int maximum) {
+    disableActionButtons();
+    ProgressBar1.maximum = maximum;
+    ProgressBar1.value = 0;
+    ProgressBar1.visible = true;
+}
+
+void ArtForm::counted(int n) {
+    LblCount.caption = std::to_string(n);
+    ProgressBar1.value = std::min(n, ProgressBar1.maximum);
 }
 
 void ArtForm::setCaptions() {
@@ -50,12 +67,20 @@ void ArtForm::FormActivate() {
     for (Control* b : actionButtons())
         if (b != &BtnSync) b->enabled = true;
     if (settings_.device().reports) BtnSync.enabled = true;
+    grid.editable = true;
+    ProgressBar1.visible = false;
     if (operations) operations->activated();
 }
 
 void ArtForm::FormClose() {
     ArtAbort = 1;
     window.showing = false;
+    grid.post();
+    articles_.save();
+}
+
+void ArtForm::BtnWriteClick() {
+    grid.post();
     articles_.save();
 }
 
@@ -76,6 +101,7 @@ void ArtForm::BtnPonistiClick() {
     } catch (const PlatformError&) {
         return;
     }
+    grid.cancel();
     close();
 }
 
@@ -94,6 +120,7 @@ int ArtForm::nameLength() const { return parseInt(settings_.EdtDuzina.text).valu
 void ArtForm::BtnFileWriteClick() {
     const std::string file = op_.chooseFile(true, BtnFileWrite.caption, articleTextFileName(settings_.IbfmText));
     if (file.empty()) return;
+    grid.post();
     exportArticleText(articles_.table, file, fiveDigitNumbers(), nameLength());
     op_.notice("Порука", "Завршен упис података..", ButtonSet::OkOnly);
 }
@@ -101,6 +128,7 @@ void ArtForm::BtnFileWriteClick() {
 void ArtForm::BtnFileReadClick() {
     const std::string file = op_.chooseFile(false, BtnFileRead.caption, articleTextFileName(settings_.IbfmText));
     if (file.empty()) return;
+    grid.post();
     importArticleText(articles_.table, file, fiveDigitNumbers(), nameLength());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "articles/article_file.h"
+#include "articles/article_grid.h"
 #include "base/controls.h"
 #include "base/operator.h"
 #include "base/ports.h"
@@ -27,8 +28,10 @@ public:
 
 class ArtForm {
 public:
-    ArtForm(const Settings& settings, ViewPort*& view, ArticleFile& articles, Operator& op)
-        : settings_(settings), view_(view), articles_(articles), op_(op) {}
+    // The table is articles.table, passed apart so that the window can be
+    // made before the file that holds it.
+    ArtForm(const Settings& settings, ViewPort*& view, ArticleFile& articles, ArticleTable& table, Operator& op)
+        : grid(table, op), settings_(settings), view_(view), articles_(articles), op_(op) {}
 
     WindowState window{"", 0, 0, false};
     Control BtnPromeni{"BtnPromeni"};
@@ -42,6 +45,9 @@ public:
     Control BtnFileRead{"BtnFileRead"};
     Control BtnSync{"BtnSync", "Sinhronizacija"};
     Control LblCount{"LblCount"};
+    // Beside LblCount while a device operation runs.
+    Progress ProgressBar1{"ProgressBar1"};
+    ArticleGrid grid;
 
     // 1 once the window has closed: the article loops stop.
     int ArtAbort = 0;
@@ -51,6 +57,12 @@ public:
     std::vector<Control*> actionButtons();
     // What a click on each of them does.
     std::function<void()> clickOf(const Control* button);
+    // A device operation starts: the buttons and the grid are off, the bar
+    // counts up to maximum (0: no known end).
+    void operationStarted(int maximum);
+    // The operation's counter: LblCount and the bar.
+    void counted(int n);
+    // The operation ended: buttons and grid back, the bar gone.
     void enableActionButtons();
     void disableActionButtons();
     void setCaptions();
@@ -60,7 +72,7 @@ public:
     void FormClose();
     void BtnPromeniClick();
     void BtnPonistiClick();
-    void BtnWriteClick() { articles_.save(); }
+    void BtnWriteClick();
     void BtnKasaReadClick() { start([this] { operations->read(); }); }
     void BtnKasaWriteClick() { start([this] { operations->write(false); }); }
     void BtnKWriteAllClick() { start([this] { operations->write(true); }); }
@@ -73,6 +85,7 @@ public:
 private:
     template <class F>
     void start(F f) {
+        grid.post();
         if (operations) f();
     }
     void close();

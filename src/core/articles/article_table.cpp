@@ -255,6 +255,7 @@ struct ArticleTable::Impl {
     bool inEdit = false;
     Article buffer;
     std::uint64_t nextSeq = 0;
+    std::uint64_t version = 0, generation = 0;
     // Trimmed KSIFRA and BARKOD (empty ones too, for model 2's rule) -> the
     // records holding it. Most codes belong to one record, which then costs
     // one hash node and nothing more, and the nodes come from a pool: with a
@@ -351,6 +352,7 @@ struct ArticleTable::Impl {
         }
         index(*cur);
         changed.insert(&*cur);
+        ++version;
     }
     void cancel() { inEdit = false; }
 
@@ -362,6 +364,8 @@ struct ArticleTable::Impl {
         cur = records.end();
         eof = false;
         inEdit = false;
+        ++version;
+        ++generation;
     }
 };
 
@@ -525,29 +529,28 @@ void ArticleTable::append(const Article& a) {
     d_->index(*it);
     d_->changed.insert(&*it);
     d_->makeCurrent(it);
+    ++d_->version;
 }
 
 void ArticleTable::edit() { d_->beginEdit(); }
 
-void ArticleTable::setField(const std::string& field, const std::string& text) {
+void setArticleField(Article& a, const std::string& field, const std::string& text) {
     const Field f = fieldNamed(field);
-    Article value;  // parsed before the edit starts, so bad text changes nothing
-    switch (f) {
-    case Field::SIFRA: value.SIFRA = wholeFromText(text, "SIFRA"); break;
-    case Field::PORESKA_GRUPA: value.PORESKA_GRUPA = wholeFromText(text, "PORESKA_GRUPA"); break;
-    case Field::CENA: value.CENA = decimalFromText(text, "CENA"); break;
-    default: break;
-    }
-    d_->beginEdit();
-    Article& a = d_->buffer;
     switch (f) {
     case Field::KSIFRA: a.KSIFRA = text; break;
-    case Field::SIFRA: a.SIFRA = value.SIFRA; break;
+    case Field::SIFRA: a.SIFRA = wholeFromText(text, "SIFRA"); break;
     case Field::BARKOD: a.BARKOD = text; break;
     case Field::NAZIV: a.NAZIV = text; break;
-    case Field::CENA: a.CENA = value.CENA; break;
-    case Field::PORESKA_GRUPA: a.PORESKA_GRUPA = value.PORESKA_GRUPA; break;
+    case Field::CENA: a.CENA = decimalFromText(text, "CENA"); break;
+    case Field::PORESKA_GRUPA: a.PORESKA_GRUPA = wholeFromText(text, "PORESKA_GRUPA"); break;
     }
+}
+
+void ArticleTable::setField(const std::string& field, const std::string& text) {
+    Article value = hasCurrent() && d_->inEdit ? d_->buffer : hasCurrent() ? current() : Article{};
+    setArticleField(value, field, text);  // bad text throws before the edit starts
+    d_->beginEdit();
+    d_->buffer = std::move(value);
 }
 
 Article& ArticleTable::editing() {
@@ -566,6 +569,7 @@ void ArticleTable::deleteCurrent() {
     d_->unindex(n);
     d_->changed.erase(&n);
     if (n.second.rowid) d_->deleted.push_back(*n.second.rowid);
+    ++d_->version;
     auto following = d_->records.erase(d_->cur);
     if (following == d_->records.end() && !d_->records.empty()) --following;  // the new last record
     d_->makeCurrent(following);
@@ -612,5 +616,27 @@ bool ArticleTable::findMatch(const std::string& code, const std::function<bool(c
     d_->nothingCurrent();
     return false;
 }
+
+std::vector<ArticleTable::Row> ArticleTable::rows() const {
+    std::vector<Row> rows;
+    rows.reserve(d_->records.size());
+    for (const Node& n : d_->records) rows.push_back({&n});
+    return rows;
+}
+
+const Article& ArticleTable::at(Row r) const { return static_cast<const Node*>(r.node)->second.a; }
+
+ArticleTable::Row ArticleTable::currentRow() const {
+    d_->requireCurrent("current");
+    return {&*d_->cur};
+}
+
+void ArticleTable::makeCurrent(Row r) {
+    d_->post();
+    d_->makeCurrent(d_->records.find(static_cast<const Node*>(r.node)->first));
+}
+
+std::uint64_t ArticleTable::version() const { return d_->version; }
+std::uint64_t ArticleTable::generation() const { return d_->generation; }
 
 }  // namespace kestora

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestora {
 
@@ -22,8 +23,19 @@ struct Article {
     std::optional<int> PORESKA_GRUPA;
 };
 
+// Sets one field of a record from text: numbers from decimal text, "" empties.
+// Throws PlatformError, changing nothing, when the text is not a value of the field.
+void setArticleField(Article& a, const std::string& field, const std::string& text);
+
 class ArticleTable {
 public:
+    // A record's handle for a view of the whole table: valid until the
+    // record is deleted, or the table is emptied or loaded (generation()).
+    struct Row {
+        const void* node;
+        bool operator==(const Row&) const = default;
+    };
+
     ArticleTable();
     ~ArticleTable();
     ArticleTable(const ArticleTable&) = delete;
@@ -75,6 +87,16 @@ public:
     // emptyMatchesEmpty an empty field equals an empty code (model 2's rule);
     // otherwise empty fields never match.
     bool findMatch(const std::string& code, const std::function<bool(const Article&)>& accept, bool emptyMatchesEmpty);
+
+    // Every record in SIFRA order.
+    std::vector<Row> rows() const;
+    const Article& at(Row r) const;
+    Row currentRow() const;  // requires hasCurrent()
+    void makeCurrent(Row r);
+    // Grows with every change to the records (also a posted edit).
+    std::uint64_t version() const;
+    // Grows when the table is emptied or loaded: every Row is gone.
+    std::uint64_t generation() const;
 
 private:
     struct Impl;

@@ -22,6 +22,13 @@ struct Edit : Control {
     std::string text;
 };
 
+// A progress bar: value out of maximum (0: running with no known end).
+struct Progress : Control {
+    explicit Progress(std::string objectName) : Control(std::move(objectName)) { visible = false; }
+    int maximum = 0;
+    int value = 0;
+};
+
 struct Check : Control {
     using Control::Control;
     bool checked = false;

@@ -37,7 +37,7 @@ void ArticleMemory::activated() {
 void ArticleMemory::read() {
     ArtReadMode = 1;
     Step = 0;
-    d_.window.disableActionButtons();
+    d_.window.operationStarted(d_.settings.device().capacity);
     d_.articles.table.empty();
     switch (d_.settings.device().family) {
         case Family::A:
@@ -66,8 +66,8 @@ void ArticleMemory::write(bool all) {
     Step = 0;
     t.first();
     skipped_.clear();
-    d_.window.disableActionButtons();
     const ModelInfo& m = d_.settings.device();
+    d_.window.operationStarted(all ? m.capacity : static_cast<int>(t.count()));
     // Write-table stops below the device's last number, write-all at it.
     const int limit = m.family == Family::P || m.family == Family::C2 ? m.capacity : m.capacity - (all ? 0 : 1);
     switch (m.family) {
@@ -137,7 +137,9 @@ std::string ArticleMemory::testName(std::size_t length) {
 void ArticleMemory::empty() {
     Step = 0;
     ArtEmptyMode = 1;
-    d_.window.disableActionButtons();
+    // The printer empties its memory in one command; the cash registers
+    // go number by number.
+    d_.window.operationStarted(d_.settings.device().printer ? 0 : d_.settings.device().capacity);
     switch (d_.settings.device().family) {
         case Family::A:
         case Family::B:
@@ -166,7 +168,7 @@ void ArticleMemory::empty() {
 
 void ArticleMemory::clock() {
     Step = 1;
-    d_.window.disableActionButtons();
+    d_.window.operationStarted(0);
     d_.commands.DatumVreme();
 }
 
@@ -207,7 +209,7 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
             taken();
             const int n = a.dataLength >= 2 ? b[3] | b[4] << 8 : 0;
             if (n != 0) {
-                d_.window.LblCount.caption = std::to_string(n);
+                d_.window.counted(n);
                 std::string name;
                 for (int i = 5; i <= 37 && i - 3 < a.dataLength && b[i] != 0; ++i)
                     if (b[i] >= 0x20) name += static_cast<char>(b[i]);
@@ -243,7 +245,7 @@ void ArticleMemory::printerEmptied() {
 
 void ArticleMemory::printerWritten(const PrinterAnswer& a) {
     ArticleTable& t = d_.articles.table;
-    d_.window.LblCount.caption = std::to_string(Step);
+    d_.window.counted(Step);
     ++Step;
     // The printer's number for the record just written.
     if (!FillEmpty && t.hasCurrent()) {
