@@ -118,6 +118,22 @@ TEST(PrinterArticles, ARecordWithoutPriceOrTaxGroupIsPassedOverAndNamed) {
     }
 }
 
+TEST(PrinterArticles, ATableOfOnlyUnwritableRecordsIsNamedAndSendsNothing) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "write all" : "write the table");
+        Articles b;
+        b.app().setArtikli.append({"5", 5, "5", "BEZ CENE", std::nullopt, 1});
+        const std::size_t framesBefore = b.framesIn.size();
+        b.press(all ? &ArtForm::BtnKWriteAllClick : &ArtForm::BtnKasaWriteClick);
+        EXPECT_TRUE(b.app().frmArt.BtnKasaRead.enabled) << "the buttons come back with the message";
+        ASSERT_FALSE(b.op.shown.empty());
+        EXPECT_EQ(b.op.shown.back().text, "Artikli bez broja, cene ili poreske grupe nisu upisani:\r5 BEZ CENE");
+        b.run(500);
+        EXPECT_EQ(b.framesIn.size(), framesBefore);
+        EXPECT_EQ(b.app().articleMemory.writing(), false);
+    }
+}
+
 TEST(PrinterArticles, EmptyingByCommandFileEndsTheCommandFile) {
     Articles b;
     b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});

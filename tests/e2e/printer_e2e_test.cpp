@@ -106,6 +106,8 @@ TEST_P(PrinterEndToEnd, TheConsoleReadsThePrintersMemoryIntoTheTable) {
         if (kestora->waitFor("BtnKasaRead enabled visible", 200)) break;
     }
     ASSERT_NE(kestora->output.find("BtnKasaRead enabled visible"), std::string::npos) << kestora->output;
+    EXPECT_TRUE(kestora->waitFor("ProgressBar1 enabled hidden \"\" \"9/60000\"\n", 5000))
+        << kestora->output << "the bar is shown only when asked, and it went as far as the last number read";
     kestora->write("close TfrmArt\nshow TForm1\n");
     ASSERT_TRUE(kestora->waitFor("BtnStart enabled visible", 5000)) << kestora->output;
     ArticleTable t;

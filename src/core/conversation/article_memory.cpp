@@ -91,7 +91,15 @@ void ArticleMemory::write(bool all) {
 
 bool ArticleMemory::writeFirst(int limit) {
     const ArticleTable& t = d_.articles.table;
-    if (!skipUnwritable() || number(t.current().SIFRA) > limit) return false;
+    if (!skipUnwritable() || number(t.current().SIFRA) > limit) {
+        // Nothing goes out. A table of records that cannot be written is
+        // named at once, and the buttons come back with the message.
+        if (!skipped_.empty()) {
+            endWriting();
+            ArtWriteMode = ArtWriteAllMode = 0;
+        }
+        return false;
+    }
     writeCurrent();
     return true;
 }

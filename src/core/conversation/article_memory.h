@@ -77,7 +77,8 @@ private:
     // The buttons back, the counter emptied.
     void finish(bool clearCount = true);
     // Writes the current record when its number is within limit; false
-    // (nothing sent) otherwise or on an empty table.
+    // (nothing sent) otherwise or on an empty table; the buttons stay off
+    // then, unless only unwritable records were found.
     bool writeFirst(int limit);
     void writeCurrent();
     // A record without its number, price or tax group is never written
