@@ -2,6 +2,9 @@
 // table and written back from it, against the simulated printer whose wire
 // runs at 57600 bit/s, on the virtual clock. "ratio" is the time the loop
 // took divided by its wire floor (every frame and answer byte at 10 bits);
+// "ratio_ms_steps" divides by the floor on the virtual clock, whose answers
+// arrive on whole milliseconds (each frame's wire time rounded up), so what
+// it shows above 1 is time the bridge itself adds;
 // "save_ms" is the one save of the table when the window closes (the loops
 // themselves do not save per answer); the CPU time is the bridge's and the
 // simulator's together.
@@ -27,7 +30,7 @@ struct Printer : bench::SimShop {
     }
     // Runs an operation of the window to its end; its virtual time.
     long long run(void (ArtForm::*button)()) {
-        wireBytes = 0;
+        wireBytes = wireSteppedMs = 0;
         const long long start = clock.elapsedMs;
         app->entry([this, button] { (app->frmArt.*button)(); });
         while (!app->frmArt.BtnKasaRead.enabled) {
@@ -42,6 +45,7 @@ struct Printer : bench::SimShop {
 void report(benchmark::State& state, Printer& p, long long took, double saveMs) {
     state.counters["virtual_s"] = static_cast<double>(took) / 1000;
     state.counters["ratio"] = static_cast<double>(took) / p.floorMs();
+    state.counters["ratio_ms_steps"] = static_cast<double>(took) / p.wireSteppedFloorMs();
     state.counters["save_ms"] = saveMs;
     state.counters["records"] = static_cast<double>(p.app->setArtikli.count());
 }

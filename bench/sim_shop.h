@@ -17,7 +17,10 @@ struct SimShop {
         : dir(workingFolder(model)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
         sim.command("wire on");
         sim.log = [this](const std::string& l) {
-            if (l.rfind("<- ", 0) == 0 || l.rfind("-> ", 0) == 0) wireBytes += static_cast<long long>((l.size() - 3 + 1) / 3);
+            if (l.rfind("<- ", 0) != 0 && l.rfind("-> ", 0) != 0) return;
+            const long long bytes = static_cast<long long>((l.size() - 3 + 1) / 3);
+            wireBytes += bytes;
+            wireSteppedMs += (bytes * 10 * 1000 + 57599) / 57600;
         };
         ports = {&clock, &random, &link, &link, &systemClock, &op, &view};
         app = std::make_unique<App>(ports, dir);
@@ -36,6 +39,10 @@ struct SimShop {
     }
     // The wire time of the bytes counted so far, 10 bits each.
     double wireMs() const { return static_cast<double>(wireBytes) * 10 * 1000 / 57600; }
+    // The same with each frame rounded up to the virtual clock's whole
+    // milliseconds: the least the loop can take on that clock, so time
+    // above it is the bridge's own.
+    double wireSteppedFloorMs() const { return static_cast<double>(wireSteppedMs); }
 
     std::filesystem::path dir;
     VirtualClock clock;
@@ -48,7 +55,7 @@ struct SimShop {
     Ports ports;
     std::unique_ptr<App> app;
     std::unique_ptr<sim::VirtualLoop> loop;
-    long long wireBytes = 0;
+    long long wireBytes = 0, wireSteppedMs = 0;
 };
 
 }  // namespace kestora::bench
