@@ -42,6 +42,8 @@ TForm1::TForm1(App& app) : binder(app), app_(app) {
     binder.button(f.BtnIzvestaji, place<QPushButton>(central, 75, 131, 150, 41), [&f] { f.BtnIzvestajiClick(); });
     binder.button(f.BtnKonfig, place<QPushButton>(central, 75, 180, 150, 41), [&f] { f.BtnKonfigClick(); });
     binder.button(f.BitBtn2, place<QPushButton>(central, 75, 229, 150, 41), [&f] { f.BitBtn2Click(); });
+    binder.label(f.Labela, place<QLabel>(central, 10, 272, 280, 16));
+    central->findChild<QLabel*>("Labela")->setAlignment(Qt::AlignCenter);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");

@@ -70,6 +70,7 @@ TEST(Console, ClickPressesSetFillsShowLists) {
               "BtnIzvestaji enabled hidden \"Izvestaji\" \"\"\n"
               "BtnKonfig enabled visible \"Konfiguracija\" \"\"\n"
               "BitBtn2 enabled hidden \"&Pomoc\" \"\"\n"
+              "Labela enabled visible \"\" \"\"\n"
               ".\n");
     const std::string konf = a.console.execute("show TFrmKonf");
     EXPECT_NE(konf.find("rbCOM enabled visible \"COM PORT\" \"1\"\n"), std::string::npos) << konf;

@@ -76,7 +76,7 @@ struct Dispatch : Bench {
 };
 
 // Which conversation took the answer, seen from outside.
-enum Taker { Nobody, ReceiptLine, ReceiptClose, Drawer, ArticleCheck, HeaderAnswer };
+enum Taker { Nobody, ReceiptLine, ReceiptClose, Drawer, ArticleCheck, HeaderAnswer, ArticleLoop };
 
 struct Case {
     const char* what;
@@ -107,11 +107,11 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         {"B: the end of the receipt", 5, receiptSending, kClosed, ReceiptClose},
         {"A: an article write answered during the check", 1, checking, kArticleOk, ArticleCheck},
         {"A: an article write answered while the write loop runs", 1,
-         [](Dispatch& d) { d.app().articleMemory.ArtWriteMode = 1; }, kArticleOk, Nobody},
+         [](Dispatch& d) { d.app().articleMemory.ArtWriteMode = 1; }, kArticleOk, ArticleLoop},
+        {"C2: the ready answer when no article mode frame is awaited", 2, receiptSending, kShort, Nobody},
         {"A: a short answer", 1, receiptSending, kShort, Nobody},
         {"A: an answer of another code", 1, receiptSending, answer(0x20, {0xFF}), Nobody},
         {"C2: a line answer", 2, receiptSending, kAnswerC, ReceiptLine},
-        {"C2: a short answer", 2, receiptSending, kShort, Nobody},
         {"C3: a line answer", 3, receiptSending, kAnswerC, ReceiptLine},
         {"C3: no receipt active", 3, nothing, kAnswerC, Nobody},
         {"C3: an article write answered during the check", 3,
@@ -179,6 +179,11 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
                 EXPECT_EQ(d.codes().back(), 0x01);
                 // The article check saves the table it followed; the header's answer only starts the check.
                 EXPECT_EQ(fs::exists(d.dir.path / "artikli.dat"), c.taker == ArticleCheck);
+                break;
+            case ArticleLoop:
+                // The table has nothing more to write: the loop ends.
+                EXPECT_EQ(a.articleMemory.ArtWriteMode, 0);
+                EXPECT_TRUE(a.frmArt.BtnKasaRead.enabled);
                 break;
             case Nobody: break;
         }

@@ -30,7 +30,8 @@ App::App(const Ports& p, const fs::path& dir)
                     reports, [this](int ms) { pause(ms); }}),
       printer({sender, commands, settings, op, artikli, receipt, Form1, moves, Form1.Timer, commandFiles,
                [this](int ms) { pause(ms); }}),
-      articleMemory({frmArt, op, sender, commands, settings, artikli, *p.random, printer.OperatorLoggedIn}),
+      articleMemory({frmArt, op, sender, commands, settings, artikli, *p.random, printer.OperatorLoggedIn, commandFiles,
+                     Form1.Labela, receipt.ReceiptActive}),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
@@ -44,7 +45,10 @@ App::App(const Ports& p, const fs::path& dir)
     commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
     frmArt.operations = &articleMemory;
     // "IK.sys" presses the articles window's "Isprazni kasu".
-    commandFiles.startEmptying = [this] { articleMemory.empty(); };
+    commandFiles.startEmptying = [this] {
+        frmArt.ArtAbort = 0;  // no window to have closed: a close long ago must not stop it
+        articleMemory.empty();
+    };
     frmIzvestaji.onActivate = [this] {
         if (!printer.OperatorLoggedIn) commands.PrijavaOperatera();
     };

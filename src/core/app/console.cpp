@@ -33,7 +33,7 @@ Console::Console(App& app) : app_(app) {
     windows_.push_back({"TForm1", &f.window, false,
                         {button(f.BtnStart, [&f] { f.BtnStartClick(); }), button(f.BtnStart1, [&f] { f.BtnStart1Click(); }),
                          button(f.BitBtn1, [&f] { f.BitBtn1Click(); }), button(f.BtnIzvestaji, [&f] { f.BtnIzvestajiClick(); }),
-                         button(f.BtnKonfig, [&f] { f.BtnKonfigClick(); }), button(f.BitBtn2, [&f] { f.BitBtn2Click(); })},
+                         button(f.BtnKonfig, [&f] { f.BtnKonfigClick(); }), button(f.BitBtn2, [&f] { f.BitBtn2Click(); }), label(f.Labela)},
                         nullptr});
 
     ArtForm& a = app.frmArt;

@@ -36,6 +36,8 @@ public:
     Control BtnIzvestaji{"BtnIzvestaji", "Izvestaji"};
     Control BtnKonfig{"BtnKonfig", "Konfiguracija"};
     Control BitBtn2{"BitBtn2", "&Pomoc"};
+    // The progress of an emptying of the article memory.
+    Control Labela{"Labela"};
     Control Vrati1{"Vrati1", "Vrati"};
     Control Zatvori1{"Zatvori1", "Zatvori"};
 

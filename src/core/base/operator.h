@@ -30,6 +30,11 @@ public:
     // end that cannot ask takes (0: the set's own).
     int choose(const std::string& title, const std::string& text, const std::string& first, const std::string& second,
                const std::string& third, int cautious = 0);
+    // A standard message box with one button.
+    void message(const std::string& title, const std::string& text, const std::string& button) {
+        sync();
+        port_.showDialog({title, text, ButtonSet::OkOnly, {button}});
+    }
     // "U redu" / "Otkaz": true for "U redu".
     bool confirm(const std::string& title, const std::string& text);
     // An answer arrived: a dialog that is up closes without a choice.

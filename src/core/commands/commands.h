@@ -44,9 +44,9 @@ public:
     void IsprazniStampac(int first, int last);
     void IsprazniTotal();
     // Model 2 article mode: on (no watchdog), off, continue; written alone as text.
-    void ArticleModeOn() { sender_.sendPlain(frames::ArticleModeOn()); }
-    void ArticleModeOff() { sender_.sendPlain(frames::ArticleModeOff()); }
-    void ArticleModeContinue() { sender_.sendPlain(frames::ArticleModeContinue()); }
+    void ArticleModeOn() { sender_.sendServiceText(frames::ArticleModeOn()); }
+    void ArticleModeOff() { sender_.sendServiceText(frames::ArticleModeOff()); }
+    void ArticleModeContinue() { sender_.sendServiceText(frames::ArticleModeContinue()); }
     // Model 3: the articles window's sign-on, sequence byte 1.
     void PrijavaArtikli();
 

@@ -11,11 +11,30 @@ namespace {
 
 constexpr int kPrinterLast = 60000;
 
-// A record's field as a number, as its text reads; empty is 0.
-int number(const std::optional<int>& v) { return v.value_or(0); }
 double amount(const std::optional<double>& v) { return v.value_or(0); }
 
 }  // namespace
+
+std::string ArticleMemory::givenUp() {
+    d_.window.enableActionButtons();
+    d_.Labela.caption.clear();
+    // Nothing waits any more: left set, the flags would take a receipt's
+    // article answers for the loop's.
+    stopWriting();
+    ArtEmptyProbe = 0;
+    modeEndRefusal_.reset();
+    if (!ArtReadMode || !beforeRead_) return "";
+    ArticleTable& t = d_.articles.table;
+    t.empty();
+    for (const Article& a : *beforeRead_) t.append(a);
+    beforeRead_.reset();
+    return "\rCitanje nije zavrseno: tabela artikala je ostala kakva je bila.";
+}
+
+void ArticleMemory::readDone() {
+    beforeRead_.reset();
+    ArtReadMode = 0;
+}
 
 void ArticleMemory::taken() {
     d_.sender.disarm();
@@ -38,7 +57,11 @@ void ArticleMemory::read() {
     ArtReadMode = 1;
     Step = 0;
     d_.window.operationStarted(d_.settings.device().capacity);
-    d_.articles.table.empty();
+    ArticleTable& t = d_.articles.table;
+    beforeRead_.emplace();
+    beforeRead_->reserve(t.count());
+    for (const ArticleTable::Row r : t.rows()) beforeRead_->push_back(t.at(r));
+    t.empty();
     switch (d_.settings.device().family) {
         case Family::A:
         case Family::B: d_.commands.CitanjeArtikla(Step); break;
@@ -123,6 +146,10 @@ bool ArticleMemory::advance() {
 
 void ArticleMemory::endWriting() {
     finish(ArtWriteAllMode);
+    nameSkipped();
+}
+
+void ArticleMemory::nameSkipped() {
     if (skipped_.empty()) return;
     std::string names;
     for (const std::string& n : skipped_) names += "\r" + n;
@@ -132,7 +159,7 @@ void ArticleMemory::endWriting() {
 
 void ArticleMemory::writeCurrent() {
     const Article& a = d_.articles.table.current();
-    lastWritten_ = number(a.SIFRA);
+    lastWritten_ = sentNumber_ = number(a.SIFRA);
     d_.commands.UpisArtikla(number(a.SIFRA), a.NAZIV, a.BARKOD, number(a.PORESKA_GRUPA), amount(a.CENA));
 }
 
@@ -230,8 +257,12 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
             d_.sender.clearBuffer();
             d_.sender.FrameSeq += 2;
             ++Step;
-            if (n != 0 && !d_.window.ArtAbort) d_.commands.CitajSledeci();
-            else finish();
+            if (n != 0 && !d_.window.ArtAbort) {
+                d_.commands.CitajSledeci();
+            } else {
+                readDone();
+                finish();
+            }
             return;
         }
         default: return;

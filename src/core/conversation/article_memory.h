@@ -6,6 +6,7 @@
 // starts on every model and the printer's whole conversation; the cash
 // registers' answers are to come.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "conversation/command_files.h"
 #include "conversation/printer_answer.h"
 #include "link/answer.h"
 #include "link/sender.h"
@@ -31,6 +33,9 @@ public:
         ArticleFile& articles;
         Random& random;
         const int& OperatorLoggedIn;  // the printer's login
+        CommandFiles& commandFiles;   // "IK.sys" ends with the emptying
+        Control& Labela;              // the main window's progress label
+        const int& ReceiptActive;
     };
     explicit ArticleMemory(const Deps& d) : d_(d) {}
 
@@ -55,8 +60,10 @@ public:
     bool writing() const { return ArtEmptyMode || ArtWriteAllMode || ArtWriteMode; }
     // Another conversation took over the printer: the write loops stop.
     void stopWriting() { ArtWriteMode = ArtWriteAllMode = ArtEmptyMode = 0; }
-    // A service frame was given up: the window's buttons come back.
-    void givenUp() { d_.window.enableActionButtons(); }
+    // A service frame was given up: the window's buttons come back, and a
+    // read loses nothing: the table is put back as it was. The line to add
+    // to the operator's message comes back ("" when there is none).
+    std::string givenUp();
 
     // The window's buttons.
     void activated() override;
@@ -64,6 +71,18 @@ public:
     void write(bool all) override;
     void empty() override;
     void clock() override;
+
+    // The cash registers' answers. Models 1 and 5: the read answer 0x73
+    // and the write answer 0x74 while a loop writes.
+    void readAnswerAB();
+    void writeAnswerAB();
+    // Model 2's short answers of article mode (0xFD, 0x00, 0x20, 0x10) and
+    // its loops (0x85, 0x80); false when the answer is none of them.
+    bool shortAnswerC2(const AnswerView& a);
+    // Model 3: the read answer 0x16; the answer 0x20 outside a receipt
+    // while an article operation runs (false when none runs).
+    void readAnswerC3();
+    bool commandAnswerC3();
 
     // The printer's answers.
     void printerShortAnswer(const AnswerView& a);  // 0x60, 0x20, 0xF5, 0x84
@@ -74,6 +93,48 @@ public:
     void printerError(const AnswerView& a);
 
 private:
+    // Cash registers: the model's article numbers.
+    int firstNumber() const;
+    int lastNumber() const;
+    // A read answer's record into the table (nothing for an empty slot).
+    void readRecord(int number, const std::string& name, double price, int tax, const std::string& code);
+    // A read ends: the kept copy of the table is dropped.
+    void readDone();
+    // Emptying: the probe's answer read back; the table kept in step with
+    // the number just emptied; the emptying's progress; its end.
+    void probeRead(const std::string& name);
+    void emptiedInStep(int n);
+    void showEmptying(int shown);
+    void emptyingEnded(const std::string& refusal = "");
+    void probeRefused();
+    // Ends a write loop of model 2: article mode off, whose answer gives
+    // the buttons back.
+    void endWritingC2();
+    void readAnswerC2();
+    void writeAnswerC2();
+    void emptyAnswerC2();
+    void writeAllC3();
+    void emptyAnswerC3();
+    void refusedC3();
+    void writeEmpty(int n) {
+        sentNumber_ = n;
+        d_.commands.UpisArtikla(n, "", "", 0, 0);
+    }
+    // The records passed over, named to the operator.
+    void nameSkipped();
+    // A record's field as a number, as its text reads; empty is 0.
+    static int number(const std::optional<int>& v) { return v.value_or(0); }
+    // Model 2: the end of article mode also ends "IK.sys" (with this refusal).
+    std::optional<std::string> modeEndRefusal_;
+    // Model 3: the emptying's last write is answered after it has ended.
+    bool lateAnswer_ = false;
+    int sentNumber_ = 0;  // the article number of the last write
+    // The answer's name bytes from..to (inclusive) up to the first 0x00.
+    std::string nameUpToZero(int from, int to) const;
+    const std::uint8_t* rx() const { return d_.sender.rx.RxBuffer.data(); }
+    // The table before a read emptied it, put back if the read is given up.
+    std::optional<std::vector<Article>> beforeRead_;
+
     // The buttons back, the counter emptied.
     void finish(bool clearCount = true);
     // Writes the current record when its number is within limit; false

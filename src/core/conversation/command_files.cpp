@@ -150,6 +150,23 @@ void CommandFiles::drawerSilence() {
     failed(choice);
 }
 
+void CommandFiles::givenUp() {
+    if (!CmdFileActive) return;
+    d_.ErrorText += "\rDoslo je do greske u komunikaciji!";
+    toErrorFolder();
+}
+
+void CommandFiles::emptyingEnded(const std::string& refusal) {
+    if (!CmdFileActive) return;
+    if (!refusal.empty()) {
+        d_.ErrorText += "\r" + refusal;
+        toErrorFolder();
+        return;
+    }
+    archive();
+    finished();
+}
+
 void CommandFiles::toErrorFolder() {
     CmdFileActive = 0;
     d_.moves.PrebaciGreska(d_.CmdFileName, 0);

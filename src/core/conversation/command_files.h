@@ -66,8 +66,12 @@ public:
     void drawerAnswer(const AnswerView& a);
     // Models 1 and 5: the watchdog found the drawer's answer missing.
     void drawerSilence();
-    // A service command was given up after its resends.
-    void givenUp() { CmdFileActive = 0; }
+    // A service command was given up after its resends: the file goes to
+    // the error folder and the watcher goes on.
+    void givenUp();
+    // An emptying started by "IK.sys" ended: the file is archived, or with
+    // a refusal goes to the error folder with it; the watcher goes on.
+    void emptyingEnded(const std::string& refusal);
     // The command file no longer waits for an answer.
     void letGo() { CmdFileActive = 0; }
     // Given up: the file goes to the error folder and the watcher goes on.

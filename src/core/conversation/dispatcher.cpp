@@ -40,12 +40,20 @@ void Dispatcher::route(const AnswerView& a) {
         RECEIVED(a);
         return;
     }
-    if (a.form != AnswerForm::Long) return;
     ReceiptConversation& receipt = d_.receipt;
-    switch (d_.settings.device().family) {
+    ArticleMemory& articles = d_.articles;
+    const Family family = d_.settings.device().family;
+    if (family == Family::C2 && a.form == AnswerForm::Short) {
+        articles.shortAnswerC2(a);
+        return;
+    }
+    if (a.form != AnswerForm::Long) return;
+    switch (family) {
         case Family::A:
         case Family::B:
-            if (a.code == kArticleWriteAB && !d_.articles.writing()) receipt.articleCheckAnswer(a);
+            if (a.code == kArticleReadAB) articles.readAnswerAB();
+            else if (a.code == kArticleWriteAB && articles.writing()) articles.writeAnswerAB();
+            else if (a.code == kArticleWriteAB) receipt.articleCheckAnswer(a);
             else if (a.code == kCloseAnswerAB) receipt.closeAnswerAB(a);
             else if (a.code == kLineAnswerAB && d_.commandFiles.CmdFileActive) d_.commandFiles.drawerAnswer(a);
             else if (a.code == kLineAnswerAB) receipt.lineAnswerAB(a);
@@ -54,7 +62,17 @@ void Dispatcher::route(const AnswerView& a) {
             if (a.code == kCommandAnswerC) receipt.lineAnswerC(a);
             return;
         case Family::C3:
-            if (a.code != kCommandAnswerC || !d_.inWork.ReceiptActive) return;
+            if (a.code == kArticleReadC3) {
+                articles.readAnswerC3();
+                return;
+            }
+            if (a.code != kCommandAnswerC) return;
+            if (!d_.inWork.ReceiptActive) {
+                // An answer to a resent article frame counts as accepted.
+                if (d_.sender.ServiceRetries > 0) d_.sender.rx.RxBuffer[9] = 0xFF;
+                articles.commandAnswerC3();
+                return;
+            }
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
             else receipt.lineAnswerC(a);
             return;
@@ -190,8 +208,8 @@ void Dispatcher::serviceSilence() {
     s.ServiceFrameText.clear();
     d_.commandFiles.givenUp();
     d_.reports.givenUp();
-    d_.articles.givenUp();
-    d_.op.noticeKeepSet("Greska", "Doslo je do greske u komunikaciji!");
+    const std::string tableKept = d_.articles.givenUp();
+    d_.op.noticeKeepSet("Greska", "Doslo je do greske u komunikaciji!" + tableKept);
     // The printer's status request unanswered: the bridge stops; a receipt
     // the printer already closed goes to the archive first.
     if (d_.settings.device().printer && s.ServiceFrame[7] == 0x0D) {

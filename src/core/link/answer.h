@@ -13,6 +13,8 @@ enum class AnswerForm { None, Long, Short };
 inline constexpr std::uint8_t kLineAnswerAB = 0x1F;     // models 1, 5: a receipt line or the drawer
 inline constexpr std::uint8_t kCloseAnswerAB = 0x1C;    // models 1, 5: the receipt has ended
 inline constexpr std::uint8_t kArticleWriteAB = 0x74;   // models 1, 5: an article written
+inline constexpr std::uint8_t kArticleReadAB = 0x73;    // models 1, 5: an article read
+inline constexpr std::uint8_t kArticleReadC3 = 0x16;    // model 3: an article read
 inline constexpr std::uint8_t kCommandAnswerC = 0x20;   // models 2, 3: any command
 
 struct AnswerView {

@@ -42,6 +42,15 @@ public:
     void sendService(const WorkArea& frame, int pauseMs = 0);
     // Written to the serial port; nothing armed or kept.
     void sendPlain(const Bytes& bytes) { link_.writeSerial(bytes); }
+    // Model 2's article-mode frames: written as text and watched like a
+    // service frame, so a silence is resent and then given up.
+    void sendServiceText(const Bytes& text) {
+        TimerKasa.setEnabled(true);
+        ServiceWaiting = 1;
+        ServiceRetries = 0;
+        ServiceFrameText = text;
+        link_.writeSerial(text);
+    }
     // Resends a stored copy unchanged, by the route of its first sending.
     void resend(const FrameCopy& copy);
     void resendServiceFrameText() { link_.writeSerial(ServiceFrameText); }
