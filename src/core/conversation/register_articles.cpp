@@ -90,6 +90,7 @@ void ArticleMemory::writeAnswerAB() {
         }
         const int n = Step;
         if (n > lastNumber() - 1 || d_.window.ArtAbort) {
+            emptiedInStep(n);  // the last number's record goes too
             emptyingEnded();
             return;
         }
@@ -166,7 +167,8 @@ void ArticleMemory::probeRefused() {
 }
 
 // The local table follows the device: the record of the number just
-// emptied goes, and the first number gets the test record.
+// emptied goes, and the first number gets the test record. The caller
+// saves the file after sending the next frame, while the device works.
 void ArticleMemory::emptiedInStep(int n) {
     ArticleTable& t = d_.articles.table;
     const bool first = n == firstNumber();
@@ -184,7 +186,6 @@ void ArticleMemory::emptiedInStep(int n) {
         t.append(test);
         t.next();
     }
-    d_.articles.save();
 }
 
 void ArticleMemory::showEmptying(int shown) {
@@ -338,6 +339,7 @@ void ArticleMemory::emptyAnswerC2() {
     ++Step;
     showEmptying(Step);
     writeEmpty(Step);
+    d_.articles.save();
 }
 
 // ----------------------------------------------------------------- model 3
@@ -436,12 +438,15 @@ void ArticleMemory::emptyAnswerC3() {
         d_.window.LblCount.caption = std::to_string(lastNumber());
         writeEmpty(lastNumber());
         lateAnswer_ = true;
+        emptiedInStep(n);  // the last numbers' records go too
+        emptiedInStep(lastNumber());
         emptyingEnded();
         return;
     }
     emptiedInStep(n);
     showEmptying(Step);
     writeEmpty(Step);
+    d_.articles.save();
 }
 
 // Model 3 refused a write: the operator learns which article, the buttons
