@@ -2,9 +2,9 @@
 // The device's article memory from the articles window (and "IK.sys"):
 // read, write the table, write all, empty, the printer's clock, and model
 // 2's article mode. The window's buttons start an operation here; the
-// dispatcher hands each answer back while its mode flag is set. Built: the
-// starts on every model and the printer's whole conversation; the cash
-// registers' answers are to come.
+// dispatcher hands each answer back while its mode flag is set. The starts
+// and the printer's answers are in article_memory.cpp, the cash registers'
+// answers in register_articles.cpp.
 #include <cstdint>
 #include <optional>
 #include <string>
