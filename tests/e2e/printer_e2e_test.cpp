@@ -32,22 +32,9 @@ struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
         dir = shopFolder();
         const bool tcp = GetParam();
         // The printer's memory: bread under 5, milk under 9.
-        sim::Simulator memory(4, "123456");
-        memory.putArticle({5, "HLEB", 4500, 2, "8600000000011"});
-        memory.putArticle({9, "MLEKO", 12999, 1, "8600000000028"});
-        memory.saveMemory(dir / "printer.mem");
-        std::vector<std::string> argv{KESTORA_SIM_BIN, "--model", "4", "--ibfm", "123456", "--journal",
-                                      (dir / "journal.txt").string(), "--memory", (dir / "printer.mem").string()};
-        if (tcp) argv.insert(argv.end(), {"--tcp", "127.0.0.1:0"});
-        else argv.push_back("--pty");
-        device = std::make_unique<Process>(argv, true);
-        EXPECT_TRUE(device->waitFor("\n")) << device->output;
-        const std::string where = device->output.substr(0, device->output.find('\n'));
-        std::ofstream(dir / "Konfiguracija.dat")
-            << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
-            << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
-            << "\nDuzina=33\nPort=3\nModel=4\nIBFM=123456\nIsprazniBonFolder=1\n"
-            << (tcp ? "Konekcija=1\nIP=" + where + "\n" : "Konekcija=0\n[Portovi]\nCOM3=" + where + "\n");
+        device = startDevice(dir, 4, {{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}}, tcp);
+        EXPECT_FALSE(devicePlace(*device).empty()) << device->output;
+        writeShopConfig(dir, 4, devicePlace(*device), tcp);
         kestora = std::make_unique<Process>(
             std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
     }

@@ -37,19 +37,11 @@ struct ReceiptEndToEnd : ::testing::TestWithParam<int> {
     // The device, holding bread under number 5 when asked to.
     std::unique_ptr<Process> device(bool holdsBread) {
         const int model = GetParam();
-        sim::Simulator memory(model, "123456");
-        if (holdsBread) memory.putArticle({5, "HLEB", 4500, 2, "8600000000011"});
-        memory.saveMemory(dir / "device.mem");
-        auto p = std::make_unique<Process>(std::vector<std::string>{KESTORA_SIM_BIN, "--model", std::to_string(model), "--pty",
-                                                                    "--ibfm", "123456", "--memory", (dir / "device.mem").string(),
-                                                                    "--journal", (dir / "journal.txt").string()});
-        EXPECT_TRUE(p->waitFor("\n")) << p->output;
-        const std::string slave = p->output.substr(0, p->output.find('\n'));
-        std::ofstream(dir / "Konfiguracija.dat")
-            << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
-            << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
-            << "\nDuzina=33\nPort=3\nModel=" << model << "\nIBFM=123456\nKonekcija=0\nIP=\nIsprazniBonFolder=1\n"
-            << "[Portovi]\nCOM3=" << slave << "\n";
+        std::vector<sim::ArticleSpec> memory;
+        if (holdsBread) memory.push_back({5, "HLEB", 4500, 2, "8600000000011"});
+        auto p = startDevice(dir, model, memory);
+        EXPECT_FALSE(devicePlace(*p).empty()) << p->output;
+        writeShopConfig(dir, model, devicePlace(*p));
         return p;
     }
     std::unique_ptr<Process> bridge() {

@@ -19,22 +19,10 @@ namespace fs = std::filesystem;
 struct RegisterArticlesEndToEnd : ::testing::TestWithParam<int> {
     void SetUp() override {
         dir = shopFolder();
-        const std::string model = std::to_string(GetParam());
-        sim::Simulator memory(GetParam(), "123456");
-        memory.putArticle({5, "HLEB", 4500, 2, "8600000000011"});
-        memory.putArticle({9, "MLEKO", 12999, 1, "8600000000028"});
-        memory.saveMemory(dir / "register.mem");
-        device = std::make_unique<Process>(
-            std::vector<std::string>{KESTORA_SIM_BIN, "--model", model, "--ibfm", "123456", "--memory",
-                                     (dir / "register.mem").string(), "--pty"},
-            true);
-        EXPECT_TRUE(device->waitFor("\n")) << device->output;
-        const std::string where = device->output.substr(0, device->output.find('\n'));
-        std::ofstream(dir / "Konfiguracija.dat")
-            << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
-            << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
-            << "\nDuzina=20\nPort=3\nModel=" << model << "\nIBFM=123456\nIsprazniBonFolder=1\nKonekcija=0\n"
-            << "[Portovi]\nCOM3=" << where << "\n";
+        device = startDevice(dir, GetParam(),
+                             {{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}});
+        EXPECT_FALSE(devicePlace(*device).empty()) << device->output;
+        writeShopConfig(dir, GetParam(), devicePlace(*device));
         kestora = std::make_unique<Process>(
             std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
         ::usleep(300000);

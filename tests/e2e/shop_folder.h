@@ -1,11 +1,18 @@
 #pragma once
 // A working folder for the real programs: the four folders and a local
-// article table that knows bread under number 5.
+// article table that knows bread under number 5; the simulated device and
+// the configuration that points the bridge at it.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "articles/article_table.h"
+#include "process.h"
+#include "simulator.h"
 
 namespace kestora::test {
 
@@ -17,6 +24,36 @@ inline std::filesystem::path shopFolder() {
     t.append({"8600000000011", 5, "8600000000011", "HLEB", 45.0, 2});
     t.save(dir / "artikli.dat");
     return dir;
+}
+
+// kestora-sim as the given model, its article memory holding articles,
+// printing into dir/journal.txt, on a pseudo-terminal or on loopback TCP.
+// The first line it writes is where it listens (see devicePlace).
+inline std::unique_ptr<Process> startDevice(const std::filesystem::path& dir, int model,
+                                            const std::vector<sim::ArticleSpec>& articles, bool tcp = false) {
+    sim::Simulator memory(model, "123456");
+    for (const sim::ArticleSpec& a : articles) memory.putArticle(a);
+    memory.saveMemory(dir / "device.mem");
+    std::vector<std::string> argv{KESTORA_SIM_BIN, "--model", std::to_string(model), "--ibfm", "123456", "--journal",
+                                  (dir / "journal.txt").string(), "--memory", (dir / "device.mem").string()};
+    if (tcp) argv.insert(argv.end(), {"--tcp", "127.0.0.1:0"});
+    else argv.push_back("--pty");
+    auto device = std::make_unique<Process>(argv, true);
+    device->waitFor("\n");
+    return device;
+}
+
+// The pseudo-terminal's path or the TCP address the device reported.
+inline std::string devicePlace(const Process& device) { return device.output.substr(0, device.output.find('\n')); }
+
+// Konfiguracija.dat pointing the bridge at the device: COM3 mapped to the
+// pseudo-terminal, or the TCP address.
+inline void writeShopConfig(const std::filesystem::path& dir, int model, const std::string& place, bool tcp = false) {
+    std::ofstream(dir / "Konfiguracija.dat")
+        << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
+        << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
+        << "\nDuzina=33\nPort=3\nModel=" << model << "\nIBFM=123456\nIsprazniBonFolder=1\n"
+        << (tcp ? "Konekcija=1\nIP=" + place + "\n" : "Konekcija=0\nIP=\n[Portovi]\nCOM3=" + place + "\n");
 }
 
 }  // namespace kestora::test
