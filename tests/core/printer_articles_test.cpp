@@ -11,27 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Articles : SimBench {
-    Articles() : SimBench(4) {
-        start();
-        run(100);  // the status request at Start answered
-    }
-    // Runs until the operation has given the window's buttons back.
-    bool done(long long ms = 60000) {
-        return runUntil([&] { return app().frmArt.BtnKasaRead.enabled; }, ms);
-    }
-    void press(void (ArtForm::*button)()) {
-        click([button](App& a) { (a.frmArt.*button)(); });
-    }
-    std::vector<int> numbers() {
-        std::vector<int> out;
-        ArticleTable& t = app().setArtikli;
-        for (t.first(); t.hasCurrent() && !t.Eof(); t.next()) {
-            out.push_back(t.current().SIFRA.value_or(0));
-            if (out.size() > 100) break;
-        }
-        return out;
-    }
+struct Articles : ArticleWindowBench {
+    Articles() : ArticleWindowBench(4) {}
 };
 
 }  // namespace

@@ -11,24 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Register : SimBench {
-    explicit Register(int model) : SimBench(model) {
-        start();
-        run(100);
+struct Register : ArticleWindowBench {
+    explicit Register(int model) : ArticleWindowBench(model) {
         click([](App& a) { a.frmArt.FormActivate(); });
         app().frmArt.window.showing = true;
-    }
-    bool done(long long ms = 600000) {
-        return runUntil([&] { return app().frmArt.BtnKasaRead.enabled; }, ms);
-    }
-    void press(void (ArtForm::*button)()) {
-        click([button](App& a) { (a.frmArt.*button)(); });
-    }
-    std::vector<int> numbers() {
-        std::vector<int> out;
-        ArticleTable& t = app().setArtikli;
-        for (const ArticleTable::Row r : t.rows()) out.push_back(t.at(r).SIFRA.value_or(-1));
-        return out;
     }
     // The article numbers of the write frames the device received, in order.
     std::vector<int> writes() {

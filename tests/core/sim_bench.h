@@ -58,4 +58,27 @@ private:
     std::unique_ptr<sim::VirtualLoop> virtual_;
 };
 
+// The bridge started against the simulated device, for the articles
+// window's operations.
+struct ArticleWindowBench : SimBench {
+    explicit ArticleWindowBench(int model) : SimBench(model) {
+        start();
+        run(100);  // whatever Start sends is answered
+    }
+    // Runs until the operation has given the window's buttons back.
+    bool done(long long ms = 600000) {
+        return runUntil([&] { return app().frmArt.BtnKasaRead.enabled; }, ms);
+    }
+    void press(void (ArtForm::*button)()) {
+        click([button](App& a) { (a.frmArt.*button)(); });
+    }
+    // The local table's article numbers in order (-1 for none).
+    std::vector<int> numbers() {
+        std::vector<int> out;
+        ArticleTable& t = app().setArtikli;
+        for (const ArticleTable::Row r : t.rows()) out.push_back(t.at(r).SIFRA.value_or(-1));
+        return out;
+    }
+};
+
 }  // namespace kestora::test
