@@ -117,10 +117,7 @@ bool ArticleMemory::writeFirst(int limit) {
     if (!skipUnwritable() || number(t.current().SIFRA) > limit) {
         // Nothing goes out. A table of records that cannot be written is
         // named at once, and the buttons come back with the message.
-        if (!skipped_.empty()) {
-            endWriting();
-            ArtWriteMode = ArtWriteAllMode = 0;
-        }
+        if (!skipped_.empty()) endWriteLoop();
         return false;
     }
     writeCurrent();
@@ -144,9 +141,17 @@ bool ArticleMemory::advance() {
     return skipUnwritable();
 }
 
-void ArticleMemory::endWriting() {
-    finish(ArtWriteAllMode);
-    nameSkipped();
+void ArticleMemory::endWriteLoop() {
+    if (d_.settings.device().family == Family::C2) {
+        if (ArtWriteAllMode) d_.window.LblCount.caption.clear();
+        nameSkipped();
+        d_.commands.ArticleModeOff();  // its answer gives the buttons back
+    } else {
+        finish(ArtWriteAllMode);
+        nameSkipped();
+    }
+    ArtWriteMode = ArtWriteAllMode = 0;
+    FillEmpty = 0;
 }
 
 void ArticleMemory::nameSkipped() {
@@ -299,15 +304,12 @@ void ArticleMemory::printerWritten(const PrinterAnswer& a) {
         if (t.hasCurrent() && number(t.current().SIFRA) < kPrinterLast + 1 && !t.Eof() && advance()) {
             writeCurrent();
         } else {
-            endWriting();
-            ArtWriteMode = 0;
+            endWriteLoop();
         }
         return;
     }
     if (Step > kPrinterLast) {
-        endWriting();
-        ArtWriteAllMode = 0;
-        FillEmpty = 0;
+        endWriteLoop();
         return;
     }
     if (d_.window.ArtAbort) return;

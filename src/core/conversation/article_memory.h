@@ -107,9 +107,6 @@ private:
     void showEmptying(int shown);
     void emptyingEnded(const std::string& refusal = "");
     void probeRefused();
-    // Ends a write loop of model 2: article mode off, whose answer gives
-    // the buttons back.
-    void endWritingC2();
     void readAnswerC2();
     void writeAnswerC2();
     void emptyAnswerC2();
@@ -151,7 +148,16 @@ private:
     bool skipUnwritable();
     // Moves to the next writable record; false when there is none.
     bool advance();
-    void endWriting();
+    // A write loop is over: its flags cleared, the records passed over
+    // named, the buttons back (model 2: article mode off first).
+    void endWriteLoop();
+    // Models 1, 2 and 5, one write answered: write-table's next record, or
+    // write-all's next record and then the next number written empty.
+    void writeTableNext();
+    void writeAllNext();
+    // The next record, over the number the model reserves; false past the
+    // table's end.
+    bool nextRecord();
     std::vector<std::string> skipped_;
     int lastWritten_ = 0;  // the number of the last record written
     std::string testName(std::size_t length);

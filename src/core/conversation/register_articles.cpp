@@ -75,26 +75,17 @@ void ArticleMemory::writeAnswerAB() {
     taken();
     d_.sender.clearBuffer();
     d_.sender.FrameSeq += 2;
-    ArticleTable& t = d_.articles.table;
-    const int skipped = d_.settings.device().skippedArticle;
-    // The next record, over the reserved number; false past the table.
-    const auto next = [&] {
-        if (!advance()) return false;
-        if (skipped == 0 || t.current().SIFRA != skipped) return true;
-        return !t.Eof() && advance() && t.current().SIFRA != skipped;
-    };
     if (ArtEmptyMode) {
         if (ArtEmptyProbe) {
             if (!d_.window.ArtAbort) d_.commands.CitanjeArtikla(0);
             return;
         }
-        const int n = Step;
-        if (n > lastNumber() - 1 || d_.window.ArtAbort) {
-            emptiedInStep(n);  // the last number's record goes too
+        const int n = Step;  // just emptied
+        emptiedInStep(n);
+        if (n >= lastNumber() || d_.window.ArtAbort) {
             emptyingEnded();
             return;
         }
-        emptiedInStep(n);
         ++Step;
         showEmptying(Step + 1);
         writeEmpty(Step);
@@ -102,38 +93,45 @@ void ArticleMemory::writeAnswerAB() {
         return;
     }
     if (ArtWriteAllMode) {
-        if (Step > lastNumber() || d_.window.ArtAbort) {
-            endWriting();
-            ArtWriteAllMode = 0;
-            FillEmpty = 0;
-        } else if (!FillEmpty && !t.Eof() && next()) {
-            Step = number(t.current().SIFRA);
-            d_.window.counted(Step);
-            writeCurrent();
-        } else {
-            FillEmpty = 1;
-            ++Step;
-            d_.window.counted(Step);
-            if (Step > lastNumber()) {
-                endWriting();
-                ArtWriteAllMode = 0;
-                FillEmpty = 0;
-            } else {
-                writeEmpty(Step);
-            }
-        }
-        d_.articles.save();
+        if (Step > lastNumber() || d_.window.ArtAbort) endWriteLoop();
+        else writeAllNext();
+    } else {
+        writeTableNext();  // the window's closing does not stop it
+    }
+    d_.articles.save();
+}
+
+bool ArticleMemory::nextRecord() {
+    const ArticleTable& t = d_.articles.table;
+    const int reserved = d_.settings.device().skippedArticle;
+    if (!advance()) return false;
+    if (reserved == 0 || t.current().SIFRA != reserved) return true;
+    return !t.Eof() && advance() && t.current().SIFRA != reserved;
+}
+
+void ArticleMemory::writeTableNext() {
+    const ArticleTable& t = d_.articles.table;
+    if (t.Eof() || !nextRecord() || t.Eof() || number(t.current().SIFRA) > lastNumber()) {
+        endWriteLoop();
         return;
     }
-    // Write-table: the window's closing does not stop it.
-    if (!t.Eof() && next() && !t.Eof() && number(t.current().SIFRA) <= lastNumber()) {
+    d_.window.counted(++Step);
+    writeCurrent();
+}
+
+// The move at the last record leaves it current, so it goes out twice.
+void ArticleMemory::writeAllNext() {
+    const ArticleTable& t = d_.articles.table;
+    if (!FillEmpty && !t.Eof() && nextRecord()) {
+        Step = number(t.current().SIFRA);
+        d_.window.counted(Step);
         writeCurrent();
-        d_.window.counted(++Step);
-        d_.articles.save();
         return;
     }
-    endWriting();
-    ArtWriteMode = 0;
+    FillEmpty = 1;
+    d_.window.counted(++Step);
+    if (Step > lastNumber()) endWriteLoop();
+    else writeEmpty(Step);
 }
 
 // ----------------------------------------------------------------- the emptying
@@ -276,7 +274,7 @@ void ArticleMemory::readAnswerC2() {
     readRecord(number, nameUpToZero(5, 22) + nameUpToZero(23, 40), le32(b + 43) / 100.0, b[47], UnpackBcd(b + 48));
     ++Step;
     d_.sender.clearBuffer();
-    if (Step > lastNumber() - 1 || d_.window.ArtAbort) {
+    if (Step >= lastNumber() || d_.window.ArtAbort) {
         readDone();
         d_.commands.ArticleModeOff();
         return;
@@ -284,44 +282,16 @@ void ArticleMemory::readAnswerC2() {
     d_.commands.CitanjeArtikla(Step);
 }
 
-void ArticleMemory::endWritingC2() {
-    ArtWriteMode = ArtWriteAllMode = 0;
-    FillEmpty = 0;
-    d_.window.LblCount.caption.clear();
-    nameSkipped();
-    d_.commands.ArticleModeOff();
-}
-
 void ArticleMemory::writeAnswerC2() {
-    ArticleTable& t = d_.articles.table;
-    if (ArtWriteAllMode) {
-        if (t.hasCurrent() && number(t.current().SIFRA) > lastNumber()) {
-            endWritingC2();
-        } else if (!FillEmpty && !t.Eof() && advance()) {
-            Step = number(t.current().SIFRA);
-            d_.window.counted(Step);
-            writeCurrent();
-        } else {
-            FillEmpty = 1;
-            d_.window.counted(++Step);
-            if (Step > lastNumber()) endWritingC2();
-            else writeEmpty(Step);
-        }
-        return;
-    }
-    const bool more = !t.Eof() && advance() && !t.Eof();
-    ++Step;
-    if (more && number(t.current().SIFRA) <= lastNumber()) {
-        d_.window.counted(Step);
-        writeCurrent();
-    } else {
-        endWritingC2();
-    }
+    const ArticleTable& t = d_.articles.table;
+    if (!ArtWriteAllMode) writeTableNext();
+    else if (t.hasCurrent() && number(t.current().SIFRA) > lastNumber()) endWriteLoop();
+    else writeAllNext();
 }
 
 void ArticleMemory::emptyAnswerC2() {
     const int n = Step;
-    if (n > lastNumber() - 2) {
+    if (n >= lastNumber() - 1) {
         // The last number goes out unwatched; article mode off ends it all.
         d_.window.LblCount.caption = std::to_string(lastNumber());
         writeEmpty(lastNumber());
@@ -395,8 +365,7 @@ bool ArticleMemory::commandAnswerC3() {
             writeCurrent();
             t.next();
         } else {
-            endWriting();
-            ArtWriteMode = 0;
+            endWriteLoop();
         }
     } else if (ArtWriteAllMode) {
         writeAllC3();
@@ -412,13 +381,8 @@ bool ArticleMemory::commandAnswerC3() {
 
 void ArticleMemory::writeAllC3() {
     ArticleTable& t = d_.articles.table;
-    const auto end = [this] {
-        endWriting();
-        ArtWriteAllMode = 0;
-        FillEmpty = 0;
-    };
     if (d_.window.ArtAbort || (t.hasCurrent() && number(t.current().SIFRA) > lastNumber())) {
-        end();
+        endWriteLoop();
     } else if (!FillEmpty && !t.Eof() && skipUnwritable() && !t.Eof()) {
         Step = number(t.current().SIFRA);
         d_.window.counted(Step);
@@ -427,23 +391,22 @@ void ArticleMemory::writeAllC3() {
     } else {
         FillEmpty = 1;
         d_.window.counted(Step);
-        if (Step > lastNumber()) end();
+        if (Step > lastNumber()) endWriteLoop();
         else writeEmpty(Step);
     }
 }
 
 void ArticleMemory::emptyAnswerC3() {
-    const int n = Step - 1;
-    if (n > lastNumber() - 2 || d_.window.ArtAbort) {
+    const int n = Step - 1;  // just emptied
+    emptiedInStep(n);
+    if (n >= lastNumber() - 1 || d_.window.ArtAbort) {
         d_.window.LblCount.caption = std::to_string(lastNumber());
         writeEmpty(lastNumber());
         lateAnswer_ = true;
-        emptiedInStep(n);  // the last numbers' records go too
         emptiedInStep(lastNumber());
         emptyingEnded();
         return;
     }
-    emptiedInStep(n);
     showEmptying(Step);
     writeEmpty(Step);
     d_.articles.save();
