@@ -304,3 +304,31 @@ TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {
 }
 
 }  // namespace kestora::test
+
+namespace kestora::test {
+
+TEST(Dispatcher, Model2ArticleModeEndsOnlyWithItsExactAnswer) {
+    struct Case {
+        const char* what;
+        Bytes answer;
+        bool ends;
+    } cases[] = {
+        {"the four bytes", {0x5F, 0x10, 0x00, 0x0D}, true},
+        {"another byte 2 and length", {0x5F, 0x10, 0x01, 0x00, 0x0D}, false},
+        {"the ready answer instead", {0x5F, 0x20, 0x00, 0x0D}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dispatch d(2);
+        App& a = d.app();
+        a.articleMemory.ArtDeviceReady = 1;
+        a.frmArt.disableActionButtons();
+        d.click([](App& app) { app.commands.ArticleModeOff(); });
+        d.deliver(c.answer);
+        EXPECT_EQ(a.articleMemory.ArtDeviceReady, c.ends ? 0 : 1);
+        EXPECT_EQ(a.frmArt.BtnKasaRead.enabled, c.ends);
+        EXPECT_EQ(a.sender.TimerKasa.enabled(), !c.ends) << "an answer not taken leaves the watchdog on";
+    }
+}
+
+}  // namespace kestora::test

@@ -191,6 +191,19 @@ TEST(RegisterArticles, Model2HandshakeSilenceIsGivenUp) {
     EXPECT_EQ(b.framesIn.size(), 4u) << "the opening frame and three resends";
 }
 
+TEST(RegisterArticles, Model2ReadsInLimitedModeBeforeTheDailyReport) {
+    Register b(2);
+    b.sim.putArticle({4, "HLEB", 4500, 2, ""});
+    b.sim.command("daily-report on");
+    b.press(&ArtForm::BtnKasaReadClick);
+    ASSERT_TRUE(b.done());
+    ASSERT_FALSE(b.op.shown.empty());
+    EXPECT_EQ(b.op.shown.front().title, "Greska");
+    EXPECT_EQ(b.op.shown.front().text, "Nije uradjen dnevni izvestaj.Ogranicene mogucnosti!!");
+    EXPECT_EQ(b.numbers(), std::vector<int>{4}) << "the read goes on";
+    EXPECT_EQ(b.app().articleMemory.ArtDeviceReady, 0) << "the next operation opens the mode again";
+}
+
 TEST(RegisterArticles, Model3RefusalNamesTheArticle) {
     Register b(3);
     for (int n : {1, 2}) b.app().setArtikli.append({"", n, "", "A", 1.0, 1});
