@@ -253,8 +253,7 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
                 std::string name;
                 for (int i = 5; i <= 37 && i - 3 < a.dataLength && b[i] != 0; ++i)
                     if (b[i] >= 0x20) name += static_cast<char>(b[i]);
-                const std::uint32_t cents =
-                    a.dataLength >= 40 ? b[39] | b[40] << 8 | b[41] << 16 | static_cast<std::uint32_t>(b[42]) << 24 : 0;
+                const std::uint32_t cents = a.dataLength >= 40 ? ReadLong4(b + 39) : 0;
                 const std::string code = a.dataLength >= 49 ? UnpackBcd(b + 45) : "";
                 const std::optional<int> tax = a.dataLength >= 42 ? std::optional<int>(b[44]) : std::nullopt;
                 d_.articles.table.append({code, n, code, name, cents / 100.0, tax});

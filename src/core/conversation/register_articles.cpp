@@ -13,10 +13,6 @@ constexpr const char* kTestName = "ТЕСТ АРТИКАЛ 1";
 constexpr const char* kMustReport = "Morate uraditi dnevni izvestaj da bi ispraznili kasu!";
 constexpr const char* kMustReportFirst = "Morate prvo uraditi dnevni izvestaj da bi ispraznili kasu!";
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
 
 int ArticleMemory::firstNumber() const {
@@ -58,7 +54,7 @@ void ArticleMemory::readAnswerAB() {
     taken();
     const int number = b[9] | b[10] << 8;
     d_.window.counted(number + 1);
-    readRecord(number, dekodiraj(name), le32(b + 57) / 100.0, b[55] & 0x0F, UnpackBcd(b + 48));
+    readRecord(number, dekodiraj(name), ReadLong4(b + 57) / 100.0, b[55] & 0x0F, UnpackBcd(b + 48));
     d_.sender.clearBuffer();
     d_.sender.FrameSeq += 2;
     ++Step;
@@ -67,7 +63,7 @@ void ArticleMemory::readAnswerAB() {
         finish();
         return;
     }
-    if (Step == d_.settings.device().skippedArticle && Step != 0) ++Step;
+    if (Step == d_.settings.device().skippedArticle) ++Step;  // Step is 1 or more here
     d_.commands.CitanjeArtikla(Step);
 }
 
@@ -271,7 +267,7 @@ void ArticleMemory::readAnswerC2() {
     const std::uint8_t* b = rx();
     const int number = b[3] << 8 | b[4];
     d_.window.counted(number);
-    readRecord(number, nameUpToZero(5, 22) + nameUpToZero(23, 40), le32(b + 43) / 100.0, b[47], UnpackBcd(b + 48));
+    readRecord(number, nameUpToZero(5, 22) + nameUpToZero(23, 40), ReadLong4(b + 43) / 100.0, b[47], UnpackBcd(b + 48));
     ++Step;
     d_.sender.clearBuffer();
     if (Step >= lastNumber() || d_.window.ArtAbort) {
@@ -326,7 +322,7 @@ void ArticleMemory::readAnswerC3() {
     taken();
     const int number = b[9] | b[10] << 8;
     d_.window.counted(number);
-    readRecord(number, dekodiraj(name), le32(b + 51) + b[55] / 100.0, b[50], UnpackBcd(b + 56));
+    readRecord(number, dekodiraj(name), ReadLong4(b + 51) + b[55] / 100.0, b[50], UnpackBcd(b + 56));
     d_.sender.clearBuffer();
     d_.sender.FrameSeq += 2;
     ++Step;

@@ -25,6 +25,10 @@ std::array<std::uint8_t, 4> Milli4(double value);
 // Low byte first; highFirst for the short frames of model 2.
 std::array<std::uint8_t, 2> Word2(unsigned value, bool highFirst = false);
 std::array<std::uint8_t, 4> Long4(std::int64_t value);
+// Four bytes low first, as the devices send counts and prices.
+inline std::uint32_t ReadLong4(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 std::array<std::uint8_t, 2> PackedDate2(int year, int month, int day);
 std::array<std::uint8_t, 5> DateBytes(int year, int month, int day, int hour, int minute);
 std::array<std::uint8_t, 4> YyMmDd4(int year, int month, int day);
