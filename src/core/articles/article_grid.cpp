@@ -182,6 +182,7 @@ bool ArticleGrid::deleteRow() {
 
 void ArticleGrid::post() {
     refresh();
+    if (!newRow_ && !editRow_) return;  // nothing to post
     if (newRow_) {
         const bool keep = newTouched_;
         const Article a = std::move(*newRow_);
