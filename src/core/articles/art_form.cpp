@@ -101,8 +101,7 @@ void ArtForm::BtnPonistiClick() {
     } catch (const PlatformError&) {
         return;
     }
-    grid.cancel();
-    close();
+    close();  // the reload dropped the grid's edits with the old rows
 }
 
 }  // namespace kestora
