@@ -153,9 +153,11 @@ TEST(PrinterArticles, ARefusalIsShownAndTheButtonsComeBack) {
                           Case{0x01, "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju."}}) {
         SCOPED_TRACE(c.text);
         Articles b;
+        b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
         b.sim.command("refuse " + std::to_string(c.reason));
         b.press(&ArtForm::BtnKasaReadClick);
         ASSERT_TRUE(b.done());
+        EXPECT_EQ(b.numbers(), std::vector<int>{7}) << "a refused read leaves the table as it was";
         ASSERT_FALSE(b.op.shown.empty());
         EXPECT_EQ(b.op.shown.back().title, "Obavestenje!");
         EXPECT_EQ(b.op.shown.back().text, c.text);

@@ -23,12 +23,16 @@ std::string ArticleMemory::givenUp() {
     stopWriting();
     ArtEmptyProbe = 0;
     modeEndRefusal_.reset();
-    if (!ArtReadMode || !beforeRead_) return "";
+    return putBackBeforeRead() ? "\rCitanje nije zavrseno: tabela artikala je ostala kakva je bila." : "";
+}
+
+bool ArticleMemory::putBackBeforeRead() {
+    if (!ArtReadMode || !beforeRead_) return false;
     ArticleTable& t = d_.articles.table;
     t.empty();
     for (const Article& a : *beforeRead_) t.append(a);
     beforeRead_.reset();
-    return "\rCitanje nije zavrseno: tabela artikala je ostala kakva je bila.";
+    return true;
 }
 
 void ArticleMemory::readDone() {
@@ -241,6 +245,7 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
                                                 : "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju.";
             d_.sender.clearBuffer();
             d_.sender.FrameSeq += 2;
+            putBackBeforeRead();  // a refused read changes nothing
             d_.op.notice("Obavestenje!", text, ButtonSet::OkOnly);
             finish();
             return;
@@ -327,6 +332,7 @@ void ArticleMemory::printerWritten(const PrinterAnswer& a) {
 void ArticleMemory::printerError(const AnswerView& a) {
     finish();
     stopWriting();
+    putBackBeforeRead();
     d_.op.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
     d_.sender.clearBuffer();
 }

@@ -100,6 +100,9 @@ private:
     void readRecord(int number, const std::string& name, double price, int tax, const std::string& code);
     // A read ends: the kept copy of the table is dropped.
     void readDone();
+    // A read that did not end: the table as it was before; false when no
+    // read was under way.
+    bool putBackBeforeRead();
     // Emptying: the probe's answer read back; the table kept in step with
     // the number just emptied; the emptying's progress; its end.
     void probeRead(const std::string& name);
