@@ -16,17 +16,22 @@ struct Register : ArticleWindowBench {
         click([](App& a) { a.frmArt.FormActivate(); });
         app().frmArt.window.showing = true;
     }
-    // The article numbers of the write frames the device received, in order.
-    std::vector<int> writes() {
+    // The article numbers of the frames of these codes the device received,
+    // in order: long frames by their command byte, model 2's short ones by
+    // their code (high byte first).
+    std::vector<int> requested(std::initializer_list<int> longCodes, int shortCode = -1) {
         std::vector<int> out;
         for (const std::string& f : framesIn) {
             const auto byte = [&](std::size_t i) { return std::stoi(f.substr(i * 3, 2), nullptr, 16); };
             const std::size_t n = (f.size() + 1) / 3;
-            if (n > 10 && byte(0) == 0xAA && (byte(7) == 0x74 || byte(7) == 0x15)) out.push_back(byte(9) | byte(10) << 8);
-            if (n > 5 && byte(0) == 0x5F && byte(1) == 0x85) out.push_back(byte(3) << 8 | byte(4));
+            const bool isLong = n > 10 && byte(0) == 0xAA;
+            if (isLong && std::find(longCodes.begin(), longCodes.end(), byte(7)) != longCodes.end())
+                out.push_back(byte(9) | byte(10) << 8);
+            if (n > 5 && byte(0) == 0x5F && byte(1) == shortCode) out.push_back(byte(3) << 8 | byte(4));
         }
         return out;
     }
+    std::vector<int> writes() { return requested({0x74, 0x15}, 0x85); }
     int last() const { return model == 1 ? 3999 : model == 5 ? 11999 : 3000; }
     int model = sim.model();
 };
@@ -55,6 +60,18 @@ TEST_P(Models, ReadingCopiesTheMemoryIntoTheTable) {
     EXPECT_EQ(t.current().BARKOD, "8600000000011");
     EXPECT_EQ(t.current().KSIFRA, t.current().BARKOD);
     EXPECT_EQ(b.app().articleMemory.ArtDeviceReady, 0) << "model 2 left article mode";
+}
+
+TEST_P(Models, APriceWithHundredthsIsReadExactly) {
+    // Model 3 sends whole units and hundredths apart: 0x39 0x30 0 0 and 0x05.
+    Register b(GetParam());
+    b.sim.putArticle({2, "SKUPO", 1234505, 3, ""});
+    b.press(&ArtForm::BtnKasaReadClick);
+    ASSERT_TRUE(b.done());
+    ArticleTable& t = b.app().setArtikli;
+    ASSERT_TRUE(t.findKey(2));
+    EXPECT_EQ(t.current().CENA, 12345.05);
+    EXPECT_EQ(t.current().PORESKA_GRUPA, 3);
 }
 
 TEST_P(Models, ClosingTheWindowStopsTheRead) {
@@ -178,7 +195,9 @@ TEST(RegisterArticles, Model1NeverReadsOrWritesTheReservedNumber) {
     b.framesIn.clear();
     b.press(&ArtForm::BtnKasaReadClick);
     ASSERT_TRUE(b.done());
-    for (const std::string& f : b.framesIn) EXPECT_EQ(f.find("AA 01 11 12 34 56 ") == 0 && f.substr(21, 8) == "73 C0 02", false) << f;
+    const std::vector<int> reads = b.requested({0x73});
+    ASSERT_EQ(reads.size(), 3999u) << "0 to 3999 but 704";
+    EXPECT_EQ(std::vector<int>(reads.begin() + 702, reads.begin() + 705), (std::vector<int>{702, 703, 705}));
 }
 
 TEST(RegisterArticles, Model2HandshakeSilenceIsGivenUp) {
