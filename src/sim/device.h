@@ -16,6 +16,7 @@ namespace kestora::sim {
 struct Faults {
     int silent = 0;             // the next k frames are lost on the way in
     int dropAnswers = 0;        // the next k frames are carried out, their answers lost
+    int dropCode = -1;          // the next answer with this code is lost on the way back
     int refuseCode = -1;        // the next frame is refused with this code
     long long errorWord = -1;   // printer: the next long command fails with this error word
     int split = 0;              // answers go out in chunks of k bytes

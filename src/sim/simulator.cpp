@@ -231,6 +231,19 @@ void Simulator::process(const Frame& f, std::int64_t arrivalMs) {
             lastCarriedOut_.clear();
         }
     }
+    if (faults_.dropCode >= 0) {
+        // One answer of that code lost; a repeat of the frame still gets it.
+        for (auto it = answers.begin(); it != answers.end(); ++it) {
+            const Bytes& b = it->bytes;
+            const int code = b.size() > 7 && b[0] == 0xAA ? b[7] : b.size() > 1 ? b[1] : -1;
+            if (code != faults_.dropCode) continue;
+            say("   answer " + hex(b) + " lost on the way back");
+            ++counts_.answersLost;
+            answers.erase(it);
+            faults_.dropCode = -1;
+            break;
+        }
+    }
     if (faults_.dropAnswers > 0 && !answers.empty()) {
         --faults_.dropAnswers;
         ++counts_.answersLost;
@@ -273,7 +286,7 @@ std::vector<Bytes> Simulator::take(std::int64_t nowMs) {
 std::int64_t Simulator::nextDue() const { return out_.empty() ? -1 : out_.front().at; }
 
 std::string Simulator::help() {
-    return "silent K | drop-answer K | refuse CODE | error-word WORD | split K | stray | paper-out [on|off] | "
+    return "silent K | drop-answer K | drop-code CODE | refuse CODE | error-word WORD | split K | stray | paper-out [on|off] | "
            "daily-report on|off | latency MS | state N | info | wire on|off | resend-detection on|off | close-answer on|off";
 }
 
@@ -295,6 +308,11 @@ std::string Simulator::command(const std::string& line) {
     };
     if (c == "silent") return count(faults_.silent);
     if (c == "drop-answer") return count(faults_.dropAnswers);
+    if (c == "drop-code") {
+        if (!hasNumber || v > 255) return "drop-code needs an answer code from 0 to 255";
+        faults_.dropCode = static_cast<int>(v);
+        return "";
+    }
     if (c == "refuse") {
         if (!hasNumber || v > 255) return "refuse needs a code from 0 to 255";
         faults_.refuseCode = static_cast<int>(v);

@@ -105,6 +105,7 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         {"B: a line answer while a receipt is sent", 5, receiptSending, kLineOk, ReceiptLine},
         {"A: the same answer code while the drawer waits", 1, drawer, kLineOk, Drawer},
         {"B: the end of the receipt", 5, receiptSending, kClosed, ReceiptClose},
+        {"A: an end of receipt after its receipt ended", 1, nothing, kClosed, Nobody},
         {"A: an article write answered during the check", 1, checking, kArticleOk, ArticleCheck},
         {"A: an article write answered while the write loop runs", 1,
          [](Dispatch& d) { d.app().articleMemory.ArtWriteMode = 1; }, kArticleOk, ArticleLoop},

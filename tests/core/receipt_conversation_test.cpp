@@ -236,6 +236,44 @@ TEST(ReceiptConversation, AnEndOfReceiptThatNeverComesIsPutToTheOperator) {
     EXPECT_TRUE(b.app().Form1.Timer.enabled());
 }
 
+TEST(ReceiptConversation, ALostReceiptNumberIsAskedForAgain) {
+    for (const int model : {1, 5}) {
+        SCOPED_TRACE(model);
+        Register b(model);
+        b.sim.command("drop-code 28");  // the end of the receipt, with its number
+        b.op.answers = {3};             // Ponovi
+        b.sell({kHleb}, 14000);
+        ASSERT_EQ(b.op.shown.size(), 1u);
+        EXPECT_EQ(b.op.shown[0].text, "Doslo je do prekida u kominikaciji.Izaberite neku opciju za nastavak rada.");
+        EXPECT_TRUE(fs::exists(b.archive() / "00017.1.bon")) << "archived under the number asked for again";
+        EXPECT_EQ(b.sim.journal().entries().size(), 1u) << "printed once";
+        EXPECT_EQ(b.sim.counts().resends, 1) << "the closing payment went again unchanged";
+        EXPECT_EQ(b.app().receipt.ReceiptActive, 0);
+    }
+}
+
+TEST(ReceiptConversation, AnEndOfReceiptArrivingLateMovesNothing) {
+    Register b(1);
+    // The end of receipt the device sends, captured from the wire.
+    Bytes end;
+    const auto log = b.sim.log;
+    b.sim.log = [&](const std::string& line) {
+        if (line.rfind("-> AA ", 0) == 0 && line.substr(24, 2) == "1C") {
+            std::istringstream hex(line.substr(3));
+            for (std::string h; hex >> h;) end.push_back(static_cast<std::uint8_t>(std::stoi(h, nullptr, 16)));
+        }
+        log(line);
+    };
+    b.sell({kHleb});
+    ASSERT_TRUE(fs::exists(b.archive() / "00017.1.bon"));
+    ASSERT_FALSE(end.empty());
+    const std::size_t shown = b.op.shown.size();
+    b.click([&](App& a) { a.link.receivedSerialChunk(end); });
+    b.run(100);
+    EXPECT_TRUE(fs::exists(b.archive() / "00017.1.bon")) << "the archived copy stays";
+    EXPECT_EQ(b.op.shown.size(), shown) << "no dialog";
+}
+
 TEST(ReceiptConversation, Model3RefusedArticleWriteSentAgainWithTheNextSequenceByte) {
     SimBench b(3);
     b.start();

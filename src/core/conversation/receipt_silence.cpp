@@ -104,8 +104,8 @@ void ReceiptConversation::rebuiltReceiptSilence() {
     }
 }
 
-// Models 1 and 5 after the closing payment: nothing to resend, only the end
-// of the receipt to wait for.
+// Models 1 and 5 after the closing payment: only the end of the receipt
+// (its number) to wait for; the operator may ask for it again.
 void ReceiptConversation::closeSilence() {
     Sender& s = d_.sender;
     ReceiptInWork& r = d_.receipt;
@@ -113,8 +113,14 @@ void ReceiptConversation::closeSilence() {
     const int choice = d_.op.choose("Greska!", kBreak);
     s.clearBuffer();
     if (choice == kPonovi) {
-        s.ReceiptRetries = 0;
-        s.arm();
+        // The closing payment once more, exactly as it went (its sequence
+        // byte too): a device that knows the repeat answers it again with
+        // the receipt's number; one that does not finds no open receipt and
+        // refuses it. Nothing prints twice.
+        AwaitingClose = 0;
+        s.FrameSeq -= 2;
+        --r.Step;
+        d_.commands.Placanje(r.line());
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;

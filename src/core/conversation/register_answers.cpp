@@ -67,6 +67,9 @@ void ReceiptConversation::refusedReceipt(int choice) {
 
 void ReceiptConversation::closeAnswerAB(const AnswerView& a) {
     Sender& s = d_.sender;
+    // Late: its receipt has already ended and its file moved; handled, it
+    // would move the file again. Left, the next answer drops it.
+    if (!d_.receipt.ReceiptSending) return;
     s.accept();
     const std::uint8_t* d = a.data;  // byte 9
     const long long number = static_cast<long long>(static_cast<std::uint32_t>(d[2]) << 24 | d[3] << 16 | d[4] << 8 | d[5]);
