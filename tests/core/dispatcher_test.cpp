@@ -113,6 +113,8 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         {"A: a short answer", 1, receiptSending, kShort, Nobody},
         {"A: an answer of another code", 1, receiptSending, answer(0x20, {0xFF}), Nobody},
         {"C2: a line answer", 2, receiptSending, kAnswerC, ReceiptLine},
+        {"C2: a line answer after its receipt ended", 2,
+         [](Dispatch& d) { d.app().conversation.CloseSent = 1; }, kAnswerC, Nobody},
         {"C3: a line answer", 3, receiptSending, kAnswerC, ReceiptLine},
         {"C3: no receipt active", 3, nothing, kAnswerC, Nobody},
         {"C3: an article write answered during the check", 3,

@@ -91,6 +91,8 @@ void ReceiptConversation::archiveReceipt() {
 // Models 2 and 3: model 2 accepts with 0xFF, model 3 with anything but 0;
 // model 3's first answer may be the header's, which starts the article check.
 void ReceiptConversation::lineAnswerC(const AnswerView& a) {
+    // Late: its receipt has already ended (model 2 would archive it again).
+    if (!d_.receipt.ReceiptSending && !HeaderFirst) return;
     const bool m3 = d_.settings.device().family == Family::C3;
     Sender& s = d_.sender;
     d_.op.closeDialog();
