@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "conversation/article_lines.h"
+
 namespace kestora {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,8 @@ App::App(const Ports& p, const fs::path& dir)
       artikli(setArtikli, dir / "artikli.dat"),
       moves(settings, *p.clock, op, receipt.ErrorText, sender.FrameSeq),
       commands(sender, settings, op, *p.clock, *p.systemClock, receipt),
-      intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer),
+      receiptRecord(dir / kReceiptRecordFileName),
+      intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer, receiptRecord),
       conversation({sender, commands, settings, op, moves, artikli, receipt, Form1}),
       reports(sender, commands, op, [this](int ms) { pause(ms); }),
       commandFiles({sender, commands, settings, op, moves, Form1, Form1.Timer, receipt.ErrorText, intake.CmdFileName,
@@ -34,6 +37,8 @@ App::App(const Ports& p, const fs::path& dir)
                      Form1.Labela, receipt.ReceiptActive}),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
+    sender.onReceiptFrame = [this] { recordReceiptFrame(); };
+    moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };
     intake.onReceiptChecked = [this] {
@@ -55,6 +60,16 @@ App::App(const Ports& p, const fs::path& dir)
     frmIzvestaji.onReport = [this](int kind, const std::string& from, const std::string& to, bool clearTotals) {
         reports.order(kind, from, to, clearTotals, true);
     };
+}
+
+void App::recordReceiptFrame() {
+    ReceiptInWork& r = receipt;
+    if (r.BonFileName.empty() || (!r.ReceiptSending && !r.ReceiptActive)) return;
+    int lines = 0;
+    while (lines < static_cast<int>(r.ReceiptLines.size()) && r.line(lines).lineType != 0) ++lines;
+    const bool closing = r.line().lineType == kEndLine || conversation.CloseSent;
+    receiptRecord.sent(fs::path(settings.receiptFolder()) / r.BonFileName,
+                       {r.BonFileName, 0, 0, r.Step, lines, closing, sender.FrameSeq & 0xFF});
 }
 
 void App::resetConversations() {

@@ -64,6 +64,8 @@ public:
     ArticleTable setArtikli;
     ArticleFile artikli;
     FileMoves moves;
+    // The receipt being sent, on disk, for a start after a crash.
+    ReceiptRecord receiptRecord;
     Commands commands;
     Intake intake;
 
@@ -80,6 +82,8 @@ public:
 
     // Activation: every conversation's state back to its start.
     void resetConversations();
+    // A receipt frame goes out: the record on disk follows.
+    void recordReceiptFrame();
 
     // Shows the operator dialog with a title, a text and a button set.
     void notice(const std::string& title, const std::string& text, ButtonSet set) { op.notice(title, text, set); }

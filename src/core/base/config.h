@@ -28,6 +28,8 @@ struct ConfigRecord {
 };
 
 inline constexpr const char* kConfigFileName = "Konfiguracija.dat";
+// The receipt being sent, kept beside the configuration.
+inline constexpr const char* kReceiptRecordFileName = "RacunUToku.dat";
 inline constexpr const char* kConfigSection = "Konfiguracija";
 inline constexpr const char* kPortsSection = "Portovi";
 

@@ -78,6 +78,7 @@ void FileMoves::archive(const std::string& name, int fromReceipts, const std::st
     if (!safeName(name) || !safeName(targetName) || !folderReady ||
         !moveFile(inputFolder(fromReceipts) / name, dated / targetName))
         reportNotMoved(name, dated);
+    else if (fromReceipts) receiptLeft(name);
     recreateInputFolders();
 }
 
@@ -85,6 +86,10 @@ void FileMoves::Prebaci(const std::string& name, int fromReceipts) { archive(nam
 
 void FileMoves::PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber) {
     archive(name, fromReceipts, vireoName(name, receiptNumber));
+}
+
+void FileMoves::receiptLeft(const std::string& name) {
+    if (onReceiptLeft) onReceiptLeft(name);
 }
 
 void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
@@ -105,6 +110,7 @@ void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
         op_.notice("Greska", "Opis greske za " + name + " nije upisan u " + errors.string() + "!", ButtonSet::Confirm);
     if (!safeName(name) || !moveFile(inputFolder(isReceipt) / name, errors / errName(name, isReceipt)))
         reportNotMoved(name, errors);
+    else if (isReceipt) receiptLeft(name);
     recreateInputFolders();
 }
 

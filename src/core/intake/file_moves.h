@@ -4,6 +4,7 @@
 // refused; and the receipt-folder operations of Start.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/operator.h"
@@ -38,6 +39,9 @@ public:
     // file to the error folder.
     void PrebaciGreska(const std::string& name, int isReceipt);
 
+    // A file has left the receipt folder.
+    std::function<void(const std::string&)> onReceiptLeft;
+
     // Moves source to target: rename; else delete the target and rename;
     // else rename to target + "." + FrameSeq. False when the file stayed.
     bool moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
@@ -45,6 +49,7 @@ public:
 private:
     void archive(const std::string& name, int fromReceipts, const std::string& targetName);
     void recreateInputFolders();
+    void receiptLeft(const std::string& name);
     void reportNotMoved(const std::string& name, const std::filesystem::path& to);
     std::filesystem::path inputFolder(int fromReceipts) const;
     const Settings& settings_;

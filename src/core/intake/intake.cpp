@@ -59,7 +59,37 @@ void Intake::TimerTimer() {
     if (!UzmiBon(settings_.receiptFolder(), true, name) || name == receipt_.BonFileName) return;
     receipt_.BonFileName = name;
     Timer.setEnabled(false);
+    if (const auto r = record_.interrupted(fs::path(settings_.receiptFolder()) / name)) {
+        interrupted(*r);
+        return;
+    }
     Obrada();
+}
+
+void Intake::interrupted(const InterruptedReceipt& r) {
+    const std::string where = "poslat je red " + std::to_string(r.line + 1) + " od " + std::to_string(r.lines) +
+                              (r.closing ? ", i to zavrsetak racuna" : "");
+    const int choice = op_.choose(
+        "Prekinut racun",
+        "Program je prekinut dok je racun " + r.name + " bio u stampi (" + where +
+            ").\rRacun je mozda vec odstampan: proverite na uredjaju.\r"
+            "Odstampan: racun se arhivira. Greska: racun ide u folder gresaka. Ponovo: racun se stampa jos jednom.",
+        "Odstampan", "Greska", "Ponovo", kZaustavi);
+    if (choice == kPonovi) {
+        Obrada();
+        return;
+    }
+    if (choice == kNastavi) {
+        if (settings_.device().family == Family::A || settings_.device().family == Family::B)
+            moves_.PrebaciVireo(r.name, 1, 0);  // its number is not known
+        else
+            moves_.Prebaci(r.name, 1);
+    } else {
+        receipt_.ErrorText += "\rProgram je prekinut tokom stampe ovog racuna (" + where +
+                              "); racun je mozda odstampan, proverite na uredjaju.";
+        moves_.PrebaciGreska(r.name, 1);
+    }
+    Timer.setEnabled(true);
 }
 
 void Intake::commandFile(const std::string& name) {

@@ -14,15 +14,16 @@
 #include "intake/command_file.h"
 #include "intake/file_moves.h"
 #include "intake/receipt_in_work.h"
+#include "intake/receipt_record.h"
 
 namespace kestora {
 
 class Intake {
 public:
     Intake(const Settings& settings, Operator& op, std::function<void(int)> pause, FileMoves& moves,
-           const ArticleTable& articles, ReceiptInWork& receipt, CoreTimer& timer)
+           const ArticleTable& articles, ReceiptInWork& receipt, CoreTimer& timer, const ReceiptRecord& record)
         : settings_(settings), op_(op), pause_(std::move(pause)), moves_(moves), articles_(articles), receipt_(receipt),
-          Timer(timer) {}
+          Timer(timer), record_(record) {}
 
     // The name of the last file taken from the command folder.
     std::string CmdFileName;
@@ -42,6 +43,9 @@ public:
 
 private:
     void commandFile(const std::string& name);
+    // A receipt the bridge was sending when it was killed: the operator
+    // decides, never a blind second print.
+    void interrupted(const InterruptedReceipt& r);
 
     struct Seen {
         std::uintmax_t size;
@@ -56,6 +60,7 @@ private:
     const ArticleTable& articles_;
     ReceiptInWork& receipt_;
     CoreTimer& Timer;
+    const ReceiptRecord& record_;
 };
 
 }  // namespace kestora

@@ -16,6 +16,7 @@ void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
     TimerKasa.setEnabled(true);
     ReceiptRetries = 0;
     if (settings_.device().storesReceiptCopy) ReceiptFrame = frame.bytes;
+    if (onReceiptFrame) onReceiptFrame();
     if (pauseMs > 0) pause_(pauseMs);
     write(frame);
 }

@@ -42,6 +42,8 @@ public:
     void sendService(const WorkArea& frame, int pauseMs = 0);
     // Written to the serial port; nothing armed or kept.
     void sendPlain(const Bytes& bytes) { link_.writeSerial(bytes); }
+    // Every receipt frame, just before it goes out.
+    std::function<void()> onReceiptFrame;
     // Model 2's article-mode frames: written as text and watched like a
     // service frame, so a silence is resent and then given up.
     void sendServiceText(const Bytes& text) {

@@ -1,0 +1,89 @@
+#include "intake/receipt_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "base/text.h"
+
+namespace kestora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long long modifiedSeconds(const fs::path& file, std::error_code& ec) {
+    const auto t = fs::last_write_time(file, ec);
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+// Writes text to file through a temporary one, each forced to the disk.
+bool writeDurably(const fs::path& file, const std::string& text) {
+    const fs::path tmp = file.string() + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& progress) {
+    std::error_code ec;
+    InterruptedReceipt r = progress;
+    r.size = fs::file_size(receiptFile, ec);
+    if (ec) return false;
+    r.modified = modifiedSeconds(receiptFile, ec);
+    if (ec) return false;
+    std::ostringstream out;
+    out << "Bon=" << r.name << "\nVelicina=" << r.size << "\nVreme=" << r.modified << "\nRed=" << r.line
+        << "\nRedova=" << r.lines << "\nZavrsetak=" << (r.closing ? 1 : 0) << "\nSekvenca=" << r.sequence << "\n";
+    return writeDurably(file_, out.str());
+}
+
+void ReceiptRecord::left(const std::string& name) {
+    const auto r = read();
+    if (!r || r->name != name) return;
+    std::error_code ec;
+    fs::remove(file_, ec);
+}
+
+std::optional<InterruptedReceipt> ReceiptRecord::read() const {
+    std::ifstream in(file_);
+    if (!in) return std::nullopt;
+    InterruptedReceipt r;
+    int fields = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        const auto number = parseWhole(value);
+        if (key == "Bon") r.name = value, ++fields;
+        else if (!number) continue;
+        else if (key == "Velicina") r.size = static_cast<std::uintmax_t>(*number), ++fields;
+        else if (key == "Vreme") r.modified = *number, ++fields;
+        else if (key == "Red") r.line = static_cast<int>(*number);
+        else if (key == "Redova") r.lines = static_cast<int>(*number);
+        else if (key == "Zavrsetak") r.closing = *number != 0;
+        else if (key == "Sekvenca") r.sequence = static_cast<unsigned>(*number);
+    }
+    if (fields != 3 || r.name.empty()) return std::nullopt;
+    return r;
+}
+
+std::optional<InterruptedReceipt> ReceiptRecord::interrupted(const fs::path& receiptFile) const {
+    auto r = read();
+    if (!r || r->name != receiptFile.filename().string()) return std::nullopt;
+    std::error_code ec;
+    if (fs::file_size(receiptFile, ec) != r->size || ec) return std::nullopt;
+    if (modifiedSeconds(receiptFile, ec) != r->modified || ec) return std::nullopt;
+    return r;
+}
+
+}  // namespace kestora
