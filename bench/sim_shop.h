@@ -2,6 +2,7 @@
 // The bridge against the simulated device with its wire at 57600 bit/s, on
 // the virtual clock, in a temporary working folder; the bytes that crossed
 // the wire are counted for the floor a benchmark compares with.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -18,7 +19,8 @@ struct SimShop {
         sim.command("wire on");
         sim.log = [this](const std::string& l) {
             if (l.rfind("<- ", 0) != 0 && l.rfind("-> ", 0) != 0) return;
-            const long long bytes = static_cast<long long>((l.size() - 3 + 1) / 3);
+            const std::size_t end = std::min(l.size(), l.find("   ("));  // an answer names its frame after the hex
+            const long long bytes = static_cast<long long>((end - 3 + 1) / 3);
             wireBytes += bytes;
             wireSteppedMs += (bytes * 10 * 1000 + 57599) / 57600;
         };

@@ -25,6 +25,8 @@ struct Faults {
     bool paperOut = false;      // no paper until told otherwise
     bool dailyReportRequired = false;
     int latencyMs = 0;          // the device thinks this long before answering
+    int lateAnswers = 0;        // the next k frames are answered lateMs late,
+    int lateMs = 0;             //   after anything answered in between
     bool wire = false;          // bytes take their time at 57600 bit/s
     bool resendDetection = true;
     bool infoOnce = false;      // printer: the next short frame gets the information answer

@@ -1,6 +1,8 @@
 #include "simulator.h"
 
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -250,16 +252,28 @@ void Simulator::process(const Frame& f, std::int64_t arrivalMs) {
         say("   carried out; the answer is lost on the way back");
         return;
     }
-    schedule(answers, arrivalMs);
+    schedule(answers, arrivalMs, f);
 }
 
-void Simulator::schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs) {
-    std::int64_t at = std::max(arrivalMs + faults_.latencyMs, busyUntil_);
+void Simulator::schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs, const Frame& request) {
+    char to[48];
+    if (request.longForm) std::snprintf(to, sizeof to, "to %02X seq %02X", request.code, request.seq);
+    else std::snprintf(to, sizeof to, "to %02X", request.code);
+    // A late answer keeps the line free: what is answered meanwhile (the
+    // bridge's resend) goes out first, the late one after it.
+    const bool late = faults_.lateAnswers > 0 && !answers.empty();
+    std::int64_t at = late ? arrivalMs + faults_.lateMs : std::max(arrivalMs + faults_.latencyMs, busyUntil_);
+    if (late) {
+        --faults_.lateAnswers;
+        ++counts_.answersLate;
+        say("   answered " + std::to_string(faults_.lateMs) + " ms late");
+    }
+    const std::string note = std::string(to) + (late ? ", late" : "");
     for (const Answer& a : answers) {
         at += a.delayMs;
         if (faults_.stray) {
             faults_.stray = false;
-            out_.push_back({at, {kStrayByte}});
+            queue(at, {kStrayByte}, "stray byte");
             at += 1 + wireMs(1);
         }
         const std::size_t step = faults_.split > 0 ? static_cast<std::size_t>(faults_.split) : a.bytes.size();
@@ -267,16 +281,23 @@ void Simulator::schedule(const std::vector<Answer>& answers, std::int64_t arriva
             const std::size_t len = std::min(step, a.bytes.size() - i);
             if (i > 0) at += kSplitGapMs;
             at += wireMs(len);
-            out_.push_back({at, Bytes(a.bytes.begin() + static_cast<long>(i), a.bytes.begin() + static_cast<long>(i + len))});
+            queue(at, Bytes(a.bytes.begin() + static_cast<long>(i), a.bytes.begin() + static_cast<long>(i + len)), note);
         }
     }
-    busyUntil_ = at;
+    if (!late) busyUntil_ = at;
+}
+
+// In the order they are due; equal times keep the order they were queued in.
+void Simulator::queue(std::int64_t at, Bytes bytes, const std::string& to) {
+    auto it = out_.end();
+    while (it != out_.begin() && std::prev(it)->at > at) --it;
+    out_.insert(it, Due{at, std::move(bytes), to});
 }
 
 std::vector<Bytes> Simulator::take(std::int64_t nowMs) {
     std::vector<Bytes> due;
     while (!out_.empty() && out_.front().at <= nowMs) {
-        say("-> " + hex(out_.front().bytes));
+        say("-> " + hex(out_.front().bytes) + "   (" + out_.front().to + ")");
         due.push_back(std::move(out_.front().bytes));
         out_.pop_front();
     }
@@ -287,7 +308,8 @@ std::int64_t Simulator::nextDue() const { return out_.empty() ? -1 : out_.front(
 
 std::string Simulator::help() {
     return "silent K | drop-answer K | drop-code CODE | refuse CODE | error-word WORD | split K | stray | paper-out [on|off] | "
-           "daily-report on|off | latency MS | state N | info | wire on|off | resend-detection on|off | close-answer on|off";
+           "daily-report on|off | latency MS | late MS K | state N | info | wire on|off | resend-detection on|off | "
+           "close-answer on|off";
 }
 
 std::string Simulator::command(const std::string& line) {
@@ -325,6 +347,14 @@ std::string Simulator::command(const std::string& line) {
     }
     if (c == "split") return count(faults_.split);
     if (c == "latency") return count(faults_.latencyMs);
+    if (c == "late") {
+        long long ms = 0, k = 0;
+        if (w.size() != 3 || !number(w[1], ms) || !number(w[2], k) || ms < 0 || k < 0 || ms > 600000)
+            return "late needs MS (0-600000) and a count K";
+        faults_.lateMs = static_cast<int>(ms);
+        faults_.lateAnswers = static_cast<int>(k);
+        return "";
+    }
     if (c == "stray" && w.size() == 1) return (faults_.stray = true, "");
     if (c == "info" && w.size() == 1) return (faults_.infoOnce = true, "");
     if (c == "paper-out") {

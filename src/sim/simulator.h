@@ -48,7 +48,7 @@ public:
     std::function<void(const std::string&)> log;
 
     struct Counts {
-        int frames = 0, rejected = 0, lost = 0, resends = 0, answersLost = 0;
+        int frames = 0, rejected = 0, lost = 0, resends = 0, answersLost = 0, answersLate = 0;
     };
     const Counts& counts() const { return counts_; }
 
@@ -56,7 +56,8 @@ private:
     void parse(std::int64_t nowMs);
     void process(const Frame& f, std::int64_t arrivalMs);
     bool wellFormed(const Frame& f, std::string& why) const;
-    void schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs);
+    void schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs, const Frame& request);
+    void queue(std::int64_t at, Bytes bytes, const std::string& to);
     std::int64_t wireMs(std::size_t bytes) const;
     void say(const std::string& s) const {
         if (log) log(s);
@@ -73,6 +74,7 @@ private:
     struct Due {
         std::int64_t at;
         Bytes bytes;
+        std::string to;  // the frame it answers, for the log
     };
     std::deque<Due> out_;
     std::int64_t busyUntil_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "receipt_text.h"
@@ -259,7 +260,7 @@ TEST(ReceiptConversation, AnEndOfReceiptArrivingLateMovesNothing) {
     const auto log = b.sim.log;
     b.sim.log = [&](const std::string& line) {
         if (line.rfind("-> AA ", 0) == 0 && line.substr(24, 2) == "1C") {
-            std::istringstream hex(line.substr(3));
+            std::istringstream hex(line.substr(3, line.find("   (") - 3));
             for (std::string h; hex >> h;) end.push_back(static_cast<std::uint8_t>(std::stoi(h, nullptr, 16)));
         }
         log(line);
@@ -272,6 +273,64 @@ TEST(ReceiptConversation, AnEndOfReceiptArrivingLateMovesNothing) {
     b.run(100);
     EXPECT_TRUE(fs::exists(b.archive() / "00017.1.bon")) << "the archived copy stays";
     EXPECT_EQ(b.op.shown.size(), shown) << "no dialog";
+}
+
+// The device answers frame `lateFrame` (counted from 1) 3.5 s late, after
+// the bridge has resent it and the resend has been answered; then it loses
+// the next frame to come in after the resend or after the late answer.
+enum class Lose { AfterResend, AfterLateAnswer };
+void answerLate(Register& b, int lateFrame, Lose lose) {
+    auto frames = std::make_shared<int>(0);
+    const auto log = b.sim.log;
+    b.sim.log = [&b, log, frames, lateFrame, lose](const std::string& line) {
+        log(line);
+        if (line.rfind("<- ", 0) == 0 && ++*frames == lateFrame) b.sim.command("late 3500 1");
+        const char* cue = lose == Lose::AfterResend ? "the same frame again" : ", late)";
+        if (line.find(cue) != std::string::npos) b.sim.command("silent 1");
+    };
+}
+
+const Line kHleb1{kHleb.code, "HLEB", 4500, 1000, 2};
+const Line kHleb3{kHleb.code, "HLEB", 4500, 3000, 2};
+
+TEST(ReceiptConversation, ALineLostAfterALateAnswerIsStillPrinted) {
+    for (int model : {1, 2, 3, 5}) {
+        SCOPED_TRACE(model);
+        Register b(model);
+        answerLate(b, 2, Lose::AfterResend);  // the first sale; the second is lost
+        b.sell({kHleb, kHleb1, kHleb3}, 15000);
+        EXPECT_EQ(b.sim.counts().answersLate, 1);
+        EXPECT_EQ(b.sim.counts().lost, 1);
+        EXPECT_EQ(b.sales(), (std::vector<std::string>{"SALE 5 \"HLEB\" 2.000 x 45.00 = 90.00",
+                                                       "SALE 5 \"HLEB\" 1.000 x 45.00 = 45.00",
+                                                       "SALE 5 \"HLEB\" 3.000 x 45.00 = 135.00"}))
+            << "the late answer of the first sale is not taken for the lost second one";
+        EXPECT_TRUE(fs::exists(b.archive() / b.archivedName()));
+        EXPECT_TRUE(b.op.shown.empty());
+    }
+}
+
+TEST(ReceiptConversation, ALateEndOfReceiptIsNotTakenForTheNextReceiptsAnswer) {
+    for (int model : {1, 2, 3, 5}) {
+        SCOPED_TRACE(model);
+        Register b(model);
+        answerLate(b, 3, Lose::AfterLateAnswer);  // the end of the first receipt: sign-on, sale, end
+        b.drop("00017.bon", receipt({kHleb}));
+        b.run(100);
+        // Long enough to be under way when the late answer comes.
+        b.drop("00018.bon", receipt(std::vector<Line>(12, kHleb1)));
+        b.run(15000);
+        EXPECT_EQ(b.sim.counts().answersLate, 1);
+        EXPECT_EQ(b.sim.counts().lost, 1);
+        const auto receipts = b.sim.journal().ofKind("receipt");
+        ASSERT_EQ(receipts.size(), 2u);
+        EXPECT_EQ(receipts[1].lines.size(), receipts[0].lines.size() + 11) << "every line of the second receipt printed";
+        const bool numbered = model == 1 || model == 5;
+        EXPECT_TRUE(fs::exists(b.archive() / (numbered ? "00017.1.bon" : "00017.bon")));
+        EXPECT_TRUE(fs::exists(b.archive() / (numbered ? "00018.2.bon" : "00018.bon")));
+        EXPECT_TRUE(b.op.shown.empty());
+        EXPECT_TRUE(b.app().Form1.Timer.enabled());
+    }
 }
 
 TEST(ReceiptConversation, Model3RefusedArticleWriteSentAgainWithTheNextSequenceByte) {

@@ -60,8 +60,9 @@ TEST(ReceiptRecord, AReceiptLeftByAKilledRunIsPutToTheOperator) {
         EXPECT_FALSE(fs::exists(b.folder("Bon") / "00017.bon"));
         EXPECT_EQ(static_cast<int>(b.sim.journal().entries().size()), c.printed);
         EXPECT_FALSE(fs::exists(b.dir.path / "RacunUToku.dat")) << "the record goes with the file";
-        if (c.answer == 2 || c.answer == 0)
+        if (c.answer == 2 || c.answer == 0) {
             EXPECT_NE(slurp(b.folder("IzKase") / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
+        }
         EXPECT_TRUE(b.app().Form1.Timer.enabled()) << "intake goes on";
     }
 }

@@ -82,7 +82,9 @@ TEST_P(Models, ClosingTheWindowStopsTheRead) {
     b.click([](App& a) { a.frmArt.FormClose(); });
     ASSERT_TRUE(b.done(5000));
     EXPECT_LT(b.app().articleMemory.Step, 10);
-    if (GetParam() == 2) EXPECT_EQ(b.framesIn.back(), "5F 10 00 0D") << "article mode is switched off";
+    if (GetParam() == 2) {
+        EXPECT_EQ(b.framesIn.back(), "5F 10 00 0D") << "article mode is switched off";
+    }
 }
 
 TEST_P(Models, WritingTheTableAndWritingAll) {

@@ -64,9 +64,9 @@ public:
     ArticleTable setArtikli;
     ArticleFile artikli;
     FileMoves moves;
+    Commands commands;
     // The receipt being sent, on disk, for a start after a crash.
     ReceiptRecord receiptRecord;
-    Commands commands;
     Intake intake;
 
     // The conversations and the dispatcher that enters them.

@@ -47,4 +47,16 @@ std::optional<int> parseInt(std::string_view s) {
     return static_cast<int>(*v);
 }
 
+std::string hexText(const unsigned char* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) s += ' ';
+        s += kDigits[bytes[i] >> 4];
+        s += kDigits[bytes[i] & 0x0F];
+    }
+    return s;
+}
+
 }  // namespace kestora

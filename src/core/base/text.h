@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by the whole core.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,5 +14,7 @@ std::string toUpperAscii(std::string_view s);
 // spaces; nothing else (no fraction, no trailing letters, no overflow).
 std::optional<long long> parseWhole(std::string_view s);
 std::optional<int> parseInt(std::string_view s);
+// "AA 05 0D": bytes in upper-case hex, one space apart.
+std::string hexText(const unsigned char* bytes, std::size_t count);
 
 }  // namespace kestora

@@ -1,5 +1,6 @@
 #include "conversation/dispatcher.h"
 
+#include "base/text.h"
 #include "conversation/endings.h"
 
 namespace kestora {
@@ -20,17 +21,31 @@ void Dispatcher::ComPortRxChar() {
     for (;;) {
         const int length = answerLength(rx.RxBuffer.data(), rx.RxLength);
         if (length <= 0 || rx.RxLength <= length || rx.RxBuffer[static_cast<std::size_t>(length - 1)] != 0x0D) {
-            if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) route(a);
+            if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a);
             return;
         }
         const Bytes rest(rx.RxBuffer.begin() + length, rx.RxBuffer.begin() + rx.RxLength);
         std::fill(rx.RxBuffer.begin() + length, rx.RxBuffer.end(), 0);
         rx.RxLength = length;
-        if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) route(a);
+        if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a);
         if (rx.RxLength == length) rx.clear();
         for (std::uint8_t b : rest) rx.append(b);
         rx.applyResetRule();
     }
+}
+
+// An answer carrying the sequence byte of a frame sent before the one now
+// outstanding is late: taken, it would stand for the current frame's answer
+// (a line lost on the way would never print) or end a receipt twice.
+void Dispatcher::deliver(const AnswerView& a) {
+    RxBufferState& rx = d_.sender.rx;
+    if (d_.sender.echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
+        d_.sender.note("stale answer dropped (sequence byte of an earlier frame): " +
+                       hexText(rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength)));
+        rx.clear();
+        return;
+    }
+    route(a);
 }
 
 // The order of the answer tests of each cash register. Short answers and

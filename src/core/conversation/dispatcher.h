@@ -44,6 +44,7 @@ public:
     void ComPortRxChar();
 
 private:
+    void deliver(const AnswerView& a);
     void route(const AnswerView& a);
     // The printer's order of checks.
     void RECEIVED(const AnswerView& a);

@@ -3,13 +3,14 @@
 namespace kestora {
 
 void Sender::Write_(const Bytes& bytes) {
+    echo.sent(bytes);
     if (settings_.serialChosen()) link_.writeSerial(bytes);
     else link_.writeTcp(bytes);
 }
 
 void Sender::write(const WorkArea& frame) {
     if (settings_.device().printer) Write_(frame.toBytes());
-    else link_.writeSerial(frame.toBytes());
+    else serial(frame.toBytes());
 }
 
 void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {

@@ -5,12 +5,14 @@
 // Exactly one frame is outstanding at a time.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/core_timer.h"
 #include "base/settings.h"
 #include "link/device_link.h"
 #include "link/frame.h"
 #include "link/rx_buffer.h"
+#include "link/sequence_echo.h"
 
 namespace kestora {
 
@@ -29,6 +31,13 @@ public:
     int ReceiptRetries = 0, ServiceRetries = 0;
     // A service frame (article, drawer, display, report, status) is awaited.
     int ServiceWaiting = 0;
+    // Whether answers echo the request's sequence byte; tells stale answers.
+    SequenceEcho echo;
+    // What went over the line and what became of it, one event a call.
+    std::function<void(const std::string&)> trace;
+    void note(const std::string& event) const {
+        if (trace) trace(event);
+    }
 
     // The header a command frame of the configured model carries now.
     FrameTarget target() const {
@@ -41,7 +50,7 @@ public:
     void sendReceipt(const WorkArea& frame, int pauseMs = 0);
     void sendService(const WorkArea& frame, int pauseMs = 0);
     // Written to the serial port; nothing armed or kept.
-    void sendPlain(const Bytes& bytes) { link_.writeSerial(bytes); }
+    void sendPlain(const Bytes& bytes) { serial(bytes); }
     // Every receipt frame, just before it goes out.
     std::function<void()> onReceiptFrame;
     // Model 2's article-mode frames: written as text and watched like a
@@ -51,11 +60,11 @@ public:
         ServiceWaiting = 1;
         ServiceRetries = 0;
         ServiceFrameText = text;
-        link_.writeSerial(text);
+        serial(text);
     }
     // Resends a stored copy unchanged, by the route of its first sending.
     void resend(const FrameCopy& copy);
-    void resendServiceFrameText() { link_.writeSerial(ServiceFrameText); }
+    void resendServiceFrameText() { serial(ServiceFrameText); }
     // Writes to the link chosen in the configuration window at this moment.
     void Write_(const Bytes& bytes);
 
@@ -79,6 +88,10 @@ public:
     void disarm() { TimerKasa.setEnabled(false); }
 
 private:
+    void serial(const Bytes& bytes) {
+        echo.sent(bytes);
+        link_.writeSerial(bytes);
+    }
     void write(const WorkArea& frame);  // the printer through Write_, cash registers to the serial port
     DeviceLink& link_;
     const Settings& settings_;
