@@ -52,6 +52,9 @@ void QtSerial::open(const std::string& devicePath) {
     // Pseudo-terminals refuse the modem lines; that is harmless.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
+    // Answers to a bridge that ran before (killed mid-receipt) must not be
+    // taken for answers to this one's frames.
+    port_.clear(QSerialPort::Input);
     port_.clearError();
 }
 

@@ -126,7 +126,7 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
             const auto line = take(true);
             if (!line) break;
             const auto n = parseInt(*line);
-            if (*n >= 1 && *n <= static_cast<int>(buttons.size())) answer = *n;
+            if (n && *n >= 1 && *n <= static_cast<int>(buttons.size())) answer = *n;
             else std::cout << "Izbor:\n" << std::flush;
         }
         if (answer >= 0) break;

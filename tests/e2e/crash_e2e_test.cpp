@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 
 #include "process.h"
@@ -66,5 +68,125 @@ TEST(CrashEndToEnd, KilledAfterTheReceiptPrintedItIsNotPrintedAgain) {
     EXPECT_NE(slurp(dir / "IzKase" / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
     fs::remove_all(dir);
 }
+
+// A ten-line receipt killed in the middle and at its close, on a cash
+// register of each family and on the printer, the bridge started again with
+// an operator or with nobody to ask.
+enum class Kill { AfterThirdLine, AtTheClose };
+
+struct CrashCase {
+    const char* what;
+    int model;
+    Kill kill;
+    // Dialog title -> the button typed; none: standard input closed.
+    std::vector<std::pair<std::string, std::string>> answers;
+    int printed;            // complete receipts in the device's journal
+    const char* endsAs;     // below the shop folder; "Arhiva/" means today's folder there
+};
+
+// Today's archive folder, as the bridge names it.
+fs::path archiveToday(const fs::path& dir) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[40];
+    std::snprintf(name, sizeof name, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+    return dir / "Arhiva" / name;
+}
+
+std::string tenLines() {
+    std::string s = "100101220260930ABCDEFG01\r\n";
+    for (int i = 0; i < 10; ++i) s += "200HLEB                                 4500    1000008600000000011 2\r\n";
+    return s + "300   45000 0\r\n400\r\n";
+}
+
+// The device's frames of this code so far (its log: "<- AA t b m m m s CODE").
+int framesOfCode(const std::string& log, int code) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", code);
+    int n = 0;
+    for (std::size_t at = log.find("<- AA "); at != std::string::npos; at = log.find("<- AA ", at + 1))
+        if (log.compare(at + 3 + 7 * 3, 2, hex) == 0) ++n;
+    return n;
+}
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.what; }
+
+class Crash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(Crash, TheReceiptIsPrintedAtMostOnceAndItsFileEndsInOnePlace) {
+    const CrashCase& c = GetParam();
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, c.model, {{5, "HLEB", 4500, 2, "8600000000011"}});
+    writeShopConfig(dir, c.model, devicePlace(*device));
+    // Answers come 300 ms after their frame: time enough to kill the bridge
+    // after the device has acted on a frame and before the bridge hears of it.
+    device->write("latency 300\n");
+    {
+        Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
+        std::ofstream(dir / "Bon" / "00017.tmp", std::ios::binary) << tenLines();
+        fs::rename(dir / "Bon" / "00017.tmp", dir / "Bon" / "00017.bon");
+        const int saleCode = c.model == 1 ? 0x0B : 0x03;
+        bool reached = false;
+        for (int i = 0; i < 1500 && !reached; ++i) {
+            device->waitFor("\x01", 10);
+            reached = c.kill == Kill::AfterThirdLine ? framesOfCode(device->output, saleCode) >= 3
+                                                     : slurp(dir / "journal.txt").find("receipt ") != std::string::npos;
+        }
+        ASSERT_TRUE(reached) << device->output << kestora.output;
+        kestora.signal(SIGKILL);
+        kestora.wait();
+    }
+    ASSERT_TRUE(fs::exists(dir / "Bon" / "00017.bon")) << "killed before it could move the file";
+    device->waitFor("\x01", 400);  // its answer to the last frame goes out to nobody
+
+    Process again({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
+    if (c.answers.empty()) again.closeInput();
+    std::size_t from = 0;
+    for (const auto& [title, button] : c.answers) {
+        const bool asked = again.waitFor("== " + title + " ==", 15000, from);
+        if (!asked) device->waitFor("\x01", 300);
+        ASSERT_TRUE(asked) << again.output << device->output;
+        from = again.output.find("== " + title + " ==", from) + 1;
+        again.write(button + "\n");
+    }
+    for (int i = 0; i < 1500 && fs::exists(dir / "Bon" / "00017.bon"); ++i) again.waitFor("\x01", 10);
+    again.waitFor("\x01", 500);  // a second print would have begun by now
+    again.signal(SIGTERM);
+    again.closeInput();
+    EXPECT_EQ(again.wait(), 0);
+    device->signal(SIGTERM);
+    device->wait();
+
+    const std::string journal = slurp(dir / "journal.txt");
+    EXPECT_EQ(count(journal, "receipt "), c.printed) << journal;
+    if (c.printed == 1) {
+        const std::string printed = journal.substr(journal.find("receipt "));
+        EXPECT_EQ(count(printed, "SALE 5 \"HLEB\" 1.000"), 10) << "with the file's lines, once each\n" << journal;
+    }
+    EXPECT_NE(again.output.find("== Prekinut racun =="), std::string::npos) << again.output;
+    const auto where = places(dir);
+    ASSERT_EQ(where.size(), 1u) << again.output;
+    const std::string endsAs = c.endsAs;
+    const fs::path expected = endsAs.rfind("Arhiva/", 0) == 0 ? archiveToday(dir) / endsAs.substr(7) : dir / endsAs;
+    EXPECT_EQ(where[0], expected) << again.output;
+    if (where[0].parent_path() == dir / "IzKase") {
+        EXPECT_NE(slurp(dir / "IzKase" / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, Crash,
+    ::testing::Values(
+        CrashCase{"model1_mid_nobody", 1, Kill::AfterThirdLine, {}, 0, "IzKase/00017.err"},
+        CrashCase{"model1_mid_printed_again", 1, Kill::AfterThirdLine, {{"Prekinut racun", "3"}}, 1, "Arhiva/00017.1.bon"},
+        CrashCase{"model2_mid_nobody", 2, Kill::AfterThirdLine, {}, 0, "IzKase/00017.err"},
+        CrashCase{"model2_close_nobody", 2, Kill::AtTheClose, {}, 1, "IzKase/00017.err"},
+        CrashCase{"model2_close_archived", 2, Kill::AtTheClose, {{"Prekinut racun", "1"}}, 1, "Arhiva/00017.bon"},
+        CrashCase{"printer_mid_voided_printed_again", 4, Kill::AfterThirdLine,
+                  {{"Greska!", "2"}, {"Prekinut racun", "3"}}, 1, "Arhiva/00017.1.bon"},
+        CrashCase{"printer_close_nobody", 4, Kill::AtTheClose, {}, 1, "IzKase/00017.err"}),
+    [](const ::testing::TestParamInfo<CrashCase>& i) { return std::string(i.param.what); });
 
 }  // namespace kestora::test
