@@ -47,6 +47,27 @@ TEST(FileNames, TargetNames) {
     EXPECT_EQ(errName("a.b", true), "a.b.err");  // shorter than five
 }
 
+TEST(FileNames, NamesAreCutByCharactersNotBytes) {
+    struct Case {
+        const char* what;
+        std::string name, archived, error, description;
+    };
+    const Case cases[] = {
+        {"a Latin name with a two-byte letter", "Račun br 5.bon", "Račun.7.bon", "Račun.err", "Račun.opis"},
+        {"an all-Cyrillic name", "Рачун 12.bon", "Рачун.7.bon", "Рачун.err", "Рачун.opis"},
+        {"a byte that begins no character counts as one", "ab\xff\xfe" "cd.bon", "ab\xff\xfe" "c.7.bon",
+         "ab\xff\xfe" "c.err", "ab\xff\xfe" "c.opis"},
+        {"a character the name's end cuts off", "abc\xd0", "abc\xd0.7.bon", "abc\xd0.err", "abc\xd0.opis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vireoName(c.name, 7), c.archived);
+        EXPECT_EQ(errName(c.name, true), c.error);
+        EXPECT_EQ(opisName(c.name, true), c.description);
+    }
+    EXPECT_EQ(errName("ШЛ.sys", false), "ШЛ.err") << "a command file keeps two characters";
+}
+
 struct MovesTest : ::testing::Test {
     Bench b;
     App& app() { return b.app(); }
@@ -76,6 +97,17 @@ TEST_F(MovesTest, ArchivesIntoTheDaysFolder) {
     EXPECT_TRUE(fs::exists(day / "OF.sys"));
     EXPECT_EQ(slurp(day / "00018.123.bon"), "r2");
     EXPECT_TRUE(IsEmpty(b.folder("Bon").string()));
+    EXPECT_TRUE(b.op.shown.empty());
+}
+
+TEST_F(MovesTest, NamesKeepTheirFirstFiveCharactersInTheArchiveAndErrorFolders) {
+    put("Bon", "Račun br 5.bon", "latin");
+    put("Bon", "Рачун 12.bon", "cyrillic");
+    app().moves.PrebaciVireo("Račun br 5.bon", 1, 9);
+    app().moves.PrebaciGreska("Рачун 12.bon", 1);
+    EXPECT_EQ(slurp(b.folder("Arhiva") / "5-3-2009" / "Račun.9.bon"), "latin");
+    EXPECT_EQ(slurp(b.folder("IzKase") / "Рачун.err"), "cyrillic");
+    EXPECT_TRUE(fs::exists(b.folder("IzKase") / "Рачун.opis"));
     EXPECT_TRUE(b.op.shown.empty());
 }
 

@@ -47,6 +47,18 @@ std::optional<int> parseInt(std::string_view s) {
     return static_cast<int>(*v);
 }
 
+std::string firstCharacters(std::string_view s, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; chars < n && at < s.size(); ++chars) {
+        const auto lead = static_cast<unsigned char>(s[at]);
+        const std::size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        bool whole = len > 1 && at + len <= s.size() && lead < 0xF5;
+        for (std::size_t i = 1; whole && i < len; ++i) whole = (static_cast<unsigned char>(s[at + i]) & 0xC0) == 0x80;
+        at += whole ? len : 1;
+    }
+    return std::string(s.substr(0, at));
+}
+
 std::string hexText(const unsigned char* bytes, std::size_t count) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string s;

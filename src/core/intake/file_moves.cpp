@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/text.h"
 
 namespace kestora {
 
@@ -27,13 +28,14 @@ std::string datedFolderName(int year, int month, int day) {
     return std::to_string(day) + "-" + std::to_string(month) + "-" + std::to_string(year);
 }
 
+// Names are cut by characters (UTF-8 on Linux), never inside one.
 std::string vireoName(const std::string& name, long long receiptNumber) {
-    return name.substr(0, 5) + "." + std::to_string(receiptNumber) + ".bon";
+    return firstCharacters(name, 5) + "." + std::to_string(receiptNumber) + ".bon";
 }
 
-std::string errName(const std::string& name, bool receipt) { return name.substr(0, receipt ? 5 : 2) + ".err"; }
+std::string errName(const std::string& name, bool receipt) { return firstCharacters(name, receipt ? 5 : 2) + ".err"; }
 
-std::string opisName(const std::string& name, bool receipt) { return (receipt ? name.substr(0, 5) : name) + ".opis"; }
+std::string opisName(const std::string& name, bool receipt) { return (receipt ? firstCharacters(name, 5) : name) + ".opis"; }
 
 namespace {
 
