@@ -3,6 +3,7 @@
 // against the built-in device simulator, without hardware.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "base/config.h"
+#include "base/instance_lock.h"
 #include "base/models.h"
 #include "demo.h"
 #include "gui_front_end.h"
@@ -42,6 +45,34 @@ bool hasEnv(const char* name) {
 
 // Windows need a display; without one the demo runs headless.
 bool displayAvailable() { return hasEnv("DISPLAY") || hasEnv("WAYLAND_DISPLAY") || hasEnv("QT_QPA_PLATFORM"); }
+
+// One bridge per working folder and per folder it works in. False (the
+// reason said on standard error, and in a window when there are windows)
+// when another bridge holds one of them.
+bool lockFolders(kestora::InstanceLock& lock, const std::filesystem::path& workdir, bool windows, int argc,
+                 char** argv) {
+    std::vector<std::pair<std::filesystem::path, std::string>> folders{{workdir, "working folder"}};
+    try {
+        const kestora::ConfigRecord c = kestora::ConfigFile(workdir / kestora::kConfigFileName).load();
+        folders.insert(folders.end(), {{c.Bon, "receipt folder"},
+                                       {c.Komanda, "command folder"},
+                                       {c.Greska, "error folder"},
+                                       {c.Arhiva, "archive folder"}});
+    } catch (const std::exception&) {
+        // An unreadable configuration is reported by the bridge itself.
+    }
+    std::string why;
+    for (const auto& [folder, what] : folders) {
+        if (lock.take(folder, what, why)) continue;
+        std::cerr << "kestora: " << why << "; this one does not start\n";
+        if (windows) {
+            QApplication app(argc, argv);
+            QMessageBox::critical(nullptr, "Kestora", QString::fromStdString(why + "."));
+        }
+        return false;
+    }
+    return true;
+}
 
 // The front end's event loop, with the simulated device behind it in the demo.
 template <class FrontEnd>
@@ -86,6 +117,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const bool headless = o.headless || !displayAvailable();
+        kestora::InstanceLock lock;
+        if (!lockFolders(lock, folder, !headless, argc, argv)) return 3;
         std::cerr << "kestora: demo with a simulated " << kestora::modelInfo(model).name << " (model " << model
                   << ") in " << folder.string() << "\n"
                   << "kestora: drop more receipts (*.bon) into " << (folder / "Bon").string()
@@ -101,6 +134,8 @@ int main(int argc, char** argv) {
         return run<kestora::gui::GuiFrontEnd>(folder, &device);
     }
 
+    kestora::InstanceLock lock;
+    if (o.screenshots.empty() && !lockFolders(lock, o.workdir, !o.headless && displayAvailable(), argc, argv)) return 3;
     if (o.headless) {
         QCoreApplication app(argc, argv);
         return run<kestora::headless::HeadlessFrontEnd>(o.workdir, nullptr);

@@ -76,6 +76,7 @@ public:
         return true;
     }
     void signal(int sig) { ::kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
     // Waits for the exit; returns the exit code, or -1 on time-out or signal.
     int wait(int ms = 5000) {
         for (int waited = 0; waited < ms; waited += 10) {

@@ -1,0 +1,106 @@
+// A bridge a shop can leave running, with the real programs: one bridge per
+// folder, no file that blocks the others.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/instance_lock.h"
+#include "process.h"
+#include "shop_folder.h"
+
+namespace kestora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kReceipt =
+    "100101220260930ABCDEFG01\r\n"
+    "200HLEB                                 4500    2000008600000000011 2\r\n"
+    "300    9000 0\r\n"
+    "400\r\n";
+
+void drop(const fs::path& dir, const std::string& name) {
+    std::ofstream(dir / "Bon" / (name + ".tmp"), std::ios::binary) << kReceipt;
+    fs::rename(dir / "Bon" / (name + ".tmp"), dir / "Bon" / name);
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool waitUntilGone(const fs::path& p, int ms = 15000) {
+    for (int waited = 0; waited < ms && fs::exists(p); waited += 20) ::usleep(20000);
+    return !fs::exists(p);
+}
+
+// Until the bridge started on this folder holds its lock.
+void waitForLock(const fs::path& folder) {
+    std::error_code ec;
+    for (int i = 0; i < 250; ++i) {
+        const auto size = fs::file_size(InstanceLock().lockFile(folder), ec);
+        if (!ec && size > 0) return;
+        ::usleep(20000);
+    }
+}
+
+std::unique_ptr<Process> bridge(const fs::path& workdir) {
+    return std::make_unique<Process>(
+        std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", workdir.string()}, true);
+}
+
+TEST(OneBridgePerFolder, ASecondBridgeRefusesToStartAndNamesTheFirst) {
+    for (const bool sameWorkdir : {true, false}) {
+        SCOPED_TRACE(sameWorkdir ? "the same working folder" : "another working folder naming the same four folders");
+        const fs::path dir = shopFolder();
+        auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
+        writeShopConfig(dir, 1, devicePlace(*device));
+        fs::path second = dir;
+        if (!sameWorkdir) {
+            second = dir / "second";
+            fs::create_directory(second);
+            fs::copy_file(dir / "Konfiguracija.dat", second / "Konfiguracija.dat");
+        }
+        auto first = bridge(dir);
+        waitForLock(dir / "Bon");
+        Process other({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", second.string()}, true);
+        EXPECT_EQ(other.wait(10000), 3);
+        other.waitFor("\x01", 200);
+        EXPECT_NE(other.output.find("in use by another kestora (pid " + std::to_string(first->pid()) + ")"),
+                  std::string::npos)
+            << other.output;
+        drop(dir, "00017.bon");
+        EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon"));
+        first->signal(SIGTERM);
+        first->wait();
+        device->signal(SIGTERM);
+        device->wait();
+        EXPECT_EQ(count(slurp(dir / "journal.txt"), "receipt "), 1) << "printed once";
+        fs::remove_all(dir);
+    }
+}
+
+TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
+    writeShopConfig(dir, 1, devicePlace(*device));
+    {
+        auto first = bridge(dir);
+        waitForLock(dir);
+        first->signal(SIGKILL);
+        first->wait();
+    }
+    auto again = bridge(dir);
+    drop(dir, "00017.bon");
+    EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << again->output;
+    again->signal(SIGTERM);
+    EXPECT_EQ(again->wait(), 0);
+    device->signal(SIGTERM);
+    device->wait();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kestora::test
