@@ -106,6 +106,7 @@ public:
             p_->write(answer(dialog) + "\n");
         }
     }
+    const std::string& output() const { return p_->output; }
     std::map<std::string, int> dialogs;
     int starts = 0;
 
@@ -201,6 +202,14 @@ int main(int argc, char** argv) {
             if (elapsed() > kHangSeconds * 1000) {
                 ++hangs;
                 std::cerr << "receipt " << k << " hangs; the bridge is restarted\n";
+                const fs::path dump = fs::temp_directory_path() / ("chaos-hang-" + name(k) + ".txt");
+                std::ofstream(dump) << "== bridge\n"
+                                    << bridge.output().substr(bridge.output().size() > 4000 ? bridge.output().size() - 4000 : 0)
+                                    << "\n== device\n"
+                                    << device->output.substr(device->output.size() > 12000 ? device->output.size() - 12000 : 0)
+                                    << "\n== faults this receipt:";
+                for (const auto& f : now) std::ofstream(dump, std::ios::app) << " " << f;
+                std::cerr << "what happened: " << dump.string() << "\n";
                 bridge.kill(SIGKILL);
                 bridge.start();
                 break;

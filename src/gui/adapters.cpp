@@ -3,6 +3,13 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +45,51 @@ QtSerial::QtSerial() {
     });
 }
 
+namespace {
+
+// Why a serial port cannot be opened, in words a technician can act on; empty
+// when nothing is visibly wrong before trying.
+std::string serialProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "uredjaj ne postoji (no such device): proverite kabl i [Portovi] u Konfiguracija.dat";
+        return std::strerror(errno);
+    }
+    if (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+        const group* g = ::getgrgid(st.st_gid);
+        const std::string grp = g ? g->gr_name : "dialout";
+        const passwd* pw = ::getpwuid(::getuid());
+        const std::string user = pw ? pw->pw_name : "$USER";
+        return "nemate pravo pristupa (permission denied): port pripada grupi " + grp +
+               "; dodajte korisnika u nju komandom: sudo usermod -aG " + grp + " " + user + " (pa se ponovo prijavite)";
+    }
+    // The UUCP lock file other serial programs leave beside the device name.
+    std::string base = path.rfind("/dev/", 0) == 0 ? path.substr(5) : path.substr(path.rfind('/') + 1);
+    std::replace(base.begin(), base.end(), '/', '_');
+    for (const char* dir : {"/run/lock", "/var/lock"}) {
+        std::FILE* f = std::fopen((std::string(dir) + "/LCK.." + base).c_str(), "r");
+        if (!f) continue;
+        long pid = 0;
+        char text[32] = {};
+        if (std::fgets(text, sizeof text, f)) pid = std::strtol(text, nullptr, 10);
+        std::fclose(f);
+        if (pid > 0 && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            return "port drzi drugi proces (locked by another process, pid " + std::to_string(pid) + ")";
+    }
+    return "";
+}
+
+std::string qtSerialReason(QSerialPort::SerialPortError e, const QString& text) {
+    switch (e) {
+        case QSerialPort::DeviceNotFoundError: return "uredjaj ne postoji (no such device)";
+        case QSerialPort::PermissionError:
+            return "nemate pravo pristupa ili port drzi drugi proces (permission denied or in use): " + text.toStdString();
+        default: return text.toStdString();
+    }
+}
+
+}  // namespace
+
 void QtSerial::open(const std::string& devicePath) {
     if (port_.isOpen()) port_.close();
     port_.setPortName(QString::fromStdString(devicePath));
@@ -47,8 +99,10 @@ void QtSerial::open(const std::string& devicePath) {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(16384);
+    if (const std::string why = serialProblem(devicePath); !why.empty())
+        throw PlatformError("Port " + devicePath + " nije moguce otvoriti: " + why);
     if (!port_.open(QIODevice::ReadWrite))
-        throw PlatformError("Port " + devicePath + " nije moguce otvoriti: " + port_.errorString().toStdString());
+        throw PlatformError("Port " + devicePath + " nije moguce otvoriti: " + qtSerialReason(port_.error(), port_.errorString()));
     // Pseudo-terminals refuse the modem lines; that is harmless.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
@@ -86,7 +140,16 @@ void QtTcp::connectTo(const std::string& host, int port, int timeoutMs) {
     socket_.abort();
     socket_.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
     if (!socket_.waitForConnected(timeoutMs)) {
-        const std::string why = socket_.errorString().toStdString();
+        std::string why;
+        switch (socket_.error()) {
+            case QAbstractSocket::ConnectionRefusedError: why = "veza odbijena (connection refused)"; break;
+            case QAbstractSocket::SocketTimeoutError:
+                why = "isteklo je " + std::to_string(timeoutMs) + " ms (timed out)";
+                break;
+            case QAbstractSocket::HostNotFoundError: why = "adresa nije nadjena (host not found)"; break;
+            case QAbstractSocket::NetworkError: why = "nema puta do adrese (no route to host)"; break;
+            default: why = socket_.errorString().toStdString();
+        }
         socket_.abort();
         throw PlatformError("Veza sa " + host + ":" + std::to_string(port) + " nije uspostavljena: " + why);
     }

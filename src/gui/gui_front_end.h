@@ -2,6 +2,7 @@
 // The windowed front end: the six windows, created once in order, shown
 // through the core's operator and view ports.
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "runtime.h"
@@ -33,6 +34,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
+    void notify(const std::string& text) override { std::cerr << "kestora: " << text << std::endl; }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
     // ViewPort
     void sync() override;

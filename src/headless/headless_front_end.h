@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
+    void notify(const std::string& text) override { std::cerr << "kestora: " << text << std::endl; }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
 
     void sync() override;

@@ -2,6 +2,7 @@
 // folder, no file that blocks the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +101,69 @@ TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
     device->signal(SIGTERM);
     device->wait();
     fs::remove_all(dir);
+}
+
+// Each link that cannot be had says where and why, on standard error and in
+// the traffic log.
+TEST(LinkErrors, TheMessageNamesThePathOrAddressAndTheReason) {
+    struct Case {
+        const char* what;
+        int model;
+        std::string place;  // [Portovi] COM3 or the IP; "pty" for the device's pseudo-terminal
+        bool tcp, locked, unprivileged;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a missing port", 1, "/dev/kestora-no-such-port", false, false, false, "uredjaj ne postoji"},
+        {"a port locked by another process", 1, "pty", false, true, false, "drzi drugi proces"},
+        {"a port without permission", 1, "pty", false, false, true, "nemate pravo pristupa"},
+        {"a refused connection", 4, "127.0.0.1:1", true, false, false, "veza odbijena"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = shopFolder();
+        std::unique_ptr<Process> device;
+        std::string place = c.place;
+        if (place == "pty") {
+            device = startDevice(dir, c.model, {});
+            place = devicePlace(*device);
+        }
+        writeShopConfig(dir, c.model, place, c.tcp);
+        std::vector<std::string> argv{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()};
+        if (c.unprivileged) {
+            if (::getuid() != 0) GTEST_SKIP() << "needs root to run the bridge as nobody";
+            fs::permissions(dir, fs::perms::all);
+            for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::all);
+            argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        }
+        const fs::path lockFile = "/run/lock/LCK.." + (place.rfind("/dev/", 0) == 0 ? place.substr(5) : place);
+        std::string uucp = lockFile.string();
+        std::replace(uucp.begin() + 15, uucp.end(), '/', '_');
+        if (c.locked) std::ofstream(uucp) << "     " << ::getpid() << "\n";
+        Process bridge(argv, true);
+        bridge.closeInput();
+        const bool said = bridge.waitFor(c.reason, 10000);
+        bridge.signal(SIGTERM);
+        bridge.wait();
+        if (c.locked) fs::remove(uucp);
+        EXPECT_TRUE(said) << bridge.output;
+        const auto line = bridge.output.substr(0, bridge.output.find(c.reason));
+        EXPECT_NE(line.find(c.tcp ? place : place), std::string::npos) << bridge.output;
+        if (c.locked) {
+            EXPECT_NE(bridge.output.find("pid " + std::to_string(::getpid())), std::string::npos) << bridge.output;
+        }
+        if (c.unprivileged) {
+            EXPECT_NE(bridge.output.find("usermod -aG"), std::string::npos) << bridge.output;
+        }
+        if (!c.unprivileged) {
+            EXPECT_NE(slurp(dir / "kestora.log").find(c.reason), std::string::npos) << "in the traffic log too";
+        }
+        if (device) {
+            device->signal(SIGTERM);
+            device->wait();
+        }
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

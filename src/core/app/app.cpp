@@ -6,13 +6,22 @@ namespace kestora {
 
 namespace fs = std::filesystem;
 
+namespace {
+Ports withOperator(Ports p, OperatorPort* op) {
+    p.op = op;
+    return p;
+}
+}  // namespace
+
 App::App(const Ports& p, const fs::path& dir)
-    : ports(p),
+    : traffic(*p.clock),
+      loggedOperator(*p.op, traffic),
+      ports(withOperator(p, &loggedOperator)),
       workdir(dir),
       configFile(dir / kConfigFileName),
       link(*p.serial, *p.tcp, configFile),
       Form1(*this),
-      Dialog(*p.op),
+      Dialog(loggedOperator),
       frmArt(settings, ports.view, artikli, setArtikli, op),
       FrmKonf(*this),
       frmIzvestaji(op),
@@ -20,7 +29,7 @@ App::App(const Ports& p, const fs::path& dir)
                FrmKonf.rbCOM,      FrmKonf.rbIP,           FrmKonf.cbZaokruzi,
                FrmKonf.EdtTraceBon, FrmKonf.EdtTraceToCam, FrmKonf.EdtTraceFromCam,
                FrmKonf.EdtTraceArh, FrmKonf.EdtDuzina, [this] { return shortDateFormat(); }},
-      op(Dialog, *p.op, [this] { sync(); }),
+      op(Dialog, loggedOperator, [this] { sync(); }),
       sender(link, settings, [this](int ms) { pause(ms); }),
       artikli(setArtikli, dir / "artikli.dat"),
       moves(settings, *p.clock, op, receipt.ErrorText, sender.FrameSeq),
@@ -38,6 +47,9 @@ App::App(const Ports& p, const fs::path& dir)
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
     sender.onReceiptFrame = [this] { recordReceiptFrame(); };
+    sender.log = &traffic;
+    moves.log = &traffic;
+    intake.log = &traffic;
     moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };

@@ -10,6 +10,7 @@
 
 #include "app/console.h"
 #include "app/konfig_form.h"
+#include "app/logged_operator.h"
 #include "app/main_form.h"
 #include "app/uputstvo.h"
 #include "articles/art_form.h"
@@ -20,6 +21,7 @@
 #include "base/operator_dialog.h"
 #include "base/ports.h"
 #include "base/settings.h"
+#include "base/traffic_log.h"
 #include "commands/commands.h"
 #include "conversation/article_memory.h"
 #include "conversation/command_files.h"
@@ -42,6 +44,9 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    // kestora.log, and the operator's questions and answers written to it.
+    TrafficLog traffic;
+    LoggedOperator loggedOperator;
     Ports ports;
     std::filesystem::path workdir;
     ConfigFile configFile;

@@ -55,6 +55,9 @@ void MainForm::FormActivate() {
     } catch (const std::exception& e) {
         app_.ports.op->showError(e.what());  // the built-in record serves
     }
+    app_.traffic.open(app_.workdir / kTrafficLogFileName, app_.configFile.trafficLog());
+    app_.traffic.write("started: model " + std::to_string(record.Model.value_or(0)) + ", working folder " +
+                       app_.workdir.string());
     app_.FrmKonf.load(record);
     if (record.Duzina) NameLength = *record.Duzina;
     IpText = record.IP;
@@ -70,8 +73,9 @@ void MainForm::FormActivate() {
     if (app_.FrmKonf.serialChosen()) {
         try {
             app_.link.openSerial();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = false;
+            app_.ports.op->notify(e.what());
             app_.showInstructions();
             return;
         }
@@ -84,8 +88,9 @@ void MainForm::FormActivate() {
     if (app_.FrmKonf.tcpChosen()) {
         try {
             app_.link.connectTcp(IpText);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = false;
+            app_.ports.op->notify(e.what());
             app_.showInstructions();
             return;
         }
@@ -125,7 +130,8 @@ bool MainForm::openSerialForAction() {
     if (!app_.FrmKonf.serialChosen() || app_.link.serialOpen()) return true;
     try {
         app_.link.openSerial();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        app_.ports.op->notify(e.what());
         app_.notice("GRESKA", kPortError, ButtonSet::Confirm);
         return false;
     }
@@ -135,7 +141,8 @@ bool MainForm::openSerialForAction() {
 bool MainForm::connectTcpForAction() {
     try {
         app_.link.connectTcp(IpText);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        app_.ports.op->notify(e.what());
         app_.noticeKeepSet("GRESKA", kConnectError);
         return false;
     }

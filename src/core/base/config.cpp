@@ -85,4 +85,6 @@ std::string ConfigFile::dateFormat() const {
     return ini_.get(kConfigSection, "DatumFormat").value_or("");
 }
 
+bool ConfigFile::trafficLog() const { return trim(ini_.get(kConfigSection, "Dnevnik").value_or("1")) != "0"; }
+
 }  // namespace kestora

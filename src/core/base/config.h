@@ -50,6 +50,8 @@ public:
     std::string devicePathFor(const std::string& portName) const;
     // DatumFormat, e.g. "dd.MM.yyyy"; empty when the locale's format applies.
     std::string dateFormat() const;
+    // Dnevnik=0 turns the traffic log off; it is on otherwise.
+    bool trafficLog() const;
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -108,6 +108,9 @@ public:
         (void)save, (void)caption, (void)proposed;
         return "";
     }
+    // A line for whoever looks after the bridge (standard error), beside
+    // what the windows show.
+    virtual void notify(const std::string& text) { (void)text; }
 };
 
 class ViewPort {

@@ -6,8 +6,12 @@
 namespace kestora {
 
 void Dispatcher::received(const Bytes& bytes) {
-    RxBufferState& rx = d_.sender.rx;
+    Sender& s = d_.sender;
+    RxBufferState& rx = s.rx;
+    if (s.logging()) s.log->bytes("<-", bytes.data(), bytes.size());
     for (std::uint8_t b : bytes) rx.append(b);
+    if (s.logging() && rx.RxLength > 0 && rx.RxBuffer[0] != 0xAA && rx.RxBuffer[0] != 0x5F)
+        s.log->bytes("dropped by the reset rule:", rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength));
     rx.applyResetRule();
     ComPortRxChar();
 }
@@ -28,7 +32,10 @@ void Dispatcher::ComPortRxChar() {
         std::fill(rx.RxBuffer.begin() + length, rx.RxBuffer.end(), 0);
         rx.RxLength = length;
         if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a);
-        if (rx.RxLength == length) rx.clear();
+        if (rx.RxLength == length) {
+            if (d_.sender.logging()) d_.sender.log->bytes("answer not taken:", rx.RxBuffer.data(), static_cast<std::size_t>(length));
+            rx.clear();
+        }
         for (std::uint8_t b : rest) rx.append(b);
         rx.applyResetRule();
     }
@@ -40,8 +47,9 @@ void Dispatcher::ComPortRxChar() {
 void Dispatcher::deliver(const AnswerView& a) {
     RxBufferState& rx = d_.sender.rx;
     if (d_.sender.echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
-        d_.sender.note("stale answer dropped (sequence byte of an earlier frame): " +
-                       hexText(rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength)));
+        if (d_.sender.logging())
+            d_.sender.log->bytes("stale answer dropped (the sequence byte of an earlier frame):", rx.RxBuffer.data(),
+                                 static_cast<std::size_t>(rx.RxLength));
         rx.clear();
         return;
     }

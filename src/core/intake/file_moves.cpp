@@ -53,7 +53,16 @@ fs::path FileMoves::inputFolder(int fromReceipts) const {
 }
 
 bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
+    fs::path placed;
+    const bool moved = moveTo(source, target, placed);
+    if (log) log->write(moved ? "file " + source.string() + " moved to " + placed.string()
+                              : "file " + source.string() + " not moved to " + target.string());
+    return moved;
+}
+
+bool FileMoves::moveTo(const fs::path& source, const fs::path& target, fs::path& placed) {
     std::error_code ec;
+    placed = target;
     // A file that is gone (moved already) must not cost the target its file.
     if (!fs::exists(fs::symlink_status(source, ec))) return false;
     fs::rename(source, target, ec);
@@ -62,9 +71,8 @@ bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
         fs::rename(source, target, ec);
         return !ec;
     }
-    fs::path aside = target;
-    aside += "." + std::to_string(frameSeq_);
-    fs::rename(source, aside, ec);
+    placed += "." + std::to_string(frameSeq_);
+    fs::rename(source, placed, ec);
     return !ec;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/operator.h"
 #include "base/settings.h"
+#include "base/traffic_log.h"
 
 namespace kestora {
 
@@ -41,12 +42,14 @@ public:
 
     // A file has left the receipt folder.
     std::function<void(const std::string&)> onReceiptLeft;
+    TrafficLog* log = nullptr;
 
     // Moves source to target: rename; else delete the target and rename;
     // else rename to target + "." + FrameSeq. False when the file stayed.
     bool moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 private:
+    bool moveTo(const std::filesystem::path& source, const std::filesystem::path& target, std::filesystem::path& placed);
     void archive(const std::string& name, int fromReceipts, const std::string& targetName);
     void recreateInputFolders();
     void receiptLeft(const std::string& name);

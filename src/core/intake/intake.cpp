@@ -53,11 +53,13 @@ bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name)
 void Intake::TimerTimer() {
     std::string name;
     if (UzmiBon(settings_.commandFolder(), false, name)) {
+        if (log) log->write("command file taken: " + name);
         commandFile(name);
         return;
     }
     if (!UzmiBon(settings_.receiptFolder(), true, name) || name == receipt_.BonFileName) return;
     receipt_.BonFileName = name;
+    if (log) log->write("receipt taken: " + name);
     Timer.setEnabled(false);
     if (const auto r = record_.interrupted(fs::path(settings_.receiptFolder()) / name)) {
         interrupted(*r);

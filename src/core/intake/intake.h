@@ -32,6 +32,7 @@ public:
     std::function<void()> onReceiptChecked;
     // A known command file the model takes: its conversation starts.
     std::function<void(Cmd)> onCommandFile;
+    TrafficLog* log = nullptr;
 
     // The tick of Timer.
     void TimerTimer();

@@ -3,14 +3,20 @@
 namespace kestora {
 
 void Sender::Write_(const Bytes& bytes) {
-    echo.sent(bytes);
+    sent(bytes, {});
     if (settings_.serialChosen()) link_.writeSerial(bytes);
     else link_.writeTcp(bytes);
 }
 
-void Sender::write(const WorkArea& frame) {
-    if (settings_.device().printer) Write_(frame.toBytes());
-    else serial(frame.toBytes());
+void Sender::write(const WorkArea& frame, std::string_view how) {
+    const Bytes bytes = frame.toBytes();
+    if (!settings_.device().printer) {
+        serial(bytes, how);
+        return;
+    }
+    sent(bytes, how);
+    if (settings_.serialChosen()) link_.writeSerial(bytes);
+    else link_.writeTcp(bytes);
 }
 
 void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
@@ -36,7 +42,7 @@ void Sender::resend(const FrameCopy& copy) {
     WorkArea w;
     w.bytes = copy;
     w.length = StoredFrameLength(copy);
-    write(w);
+    write(w, "resent");
 }
 
 }  // namespace kestora

@@ -9,6 +9,7 @@
 
 #include "base/core_timer.h"
 #include "base/settings.h"
+#include "base/traffic_log.h"
 #include "link/device_link.h"
 #include "link/frame.h"
 #include "link/rx_buffer.h"
@@ -33,11 +34,12 @@ public:
     int ServiceWaiting = 0;
     // Whether answers echo the request's sequence byte; tells stale answers.
     SequenceEcho echo;
-    // What went over the line and what became of it, one event a call.
-    std::function<void(const std::string&)> trace;
+    // What went over the line and what became of it.
+    TrafficLog* log = nullptr;
     void note(const std::string& event) const {
-        if (trace) trace(event);
+        if (log) log->write(event);
     }
+    bool logging() const { return log && log->on(); }
 
     // The header a command frame of the configured model carries now.
     FrameTarget target() const {
@@ -64,12 +66,13 @@ public:
     }
     // Resends a stored copy unchanged, by the route of its first sending.
     void resend(const FrameCopy& copy);
-    void resendServiceFrameText() { serial(ServiceFrameText); }
+    void resendServiceFrameText() { serial(ServiceFrameText, "resent"); }
     // Writes to the link chosen in the configuration window at this moment.
     void Write_(const Bytes& bytes);
 
     // An answer was taken: watchdog off, buffer length 0, sequence byte + 2.
     void accept() {
+        if (logging()) note("answer accepted");
         TimerKasa.setEnabled(false);
         rx.RxLength = 0;
         FrameSeq += 2;
@@ -77,6 +80,7 @@ public:
     // The printer's answer was taken (the buffer is cleared by whoever acts
     // on it): watchdog off, no service frame awaited, sequence byte + 2.
     void acceptPrinterAnswer() {
+        if (logging()) note("answer accepted");
         TimerKasa.setEnabled(false);
         ServiceWaiting = 0;
         FrameSeq += 2;
@@ -88,11 +92,15 @@ public:
     void disarm() { TimerKasa.setEnabled(false); }
 
 private:
-    void serial(const Bytes& bytes) {
-        echo.sent(bytes);
+    void serial(const Bytes& bytes, std::string_view how = {}) {
+        sent(bytes, how);
         link_.writeSerial(bytes);
     }
-    void write(const WorkArea& frame);  // the printer through Write_, cash registers to the serial port
+    void sent(const Bytes& bytes, std::string_view how) {
+        echo.sent(bytes);
+        if (logging()) log->bytes("->", bytes.data(), bytes.size(), how);
+    }
+    void write(const WorkArea& frame, std::string_view how = {});  // the printer through Write_, cash registers to the serial port
     DeviceLink& link_;
     const Settings& settings_;
     std::function<void(int)> pause_;

@@ -1,0 +1,41 @@
+#include "app/logged_operator.h"
+
+namespace kestora {
+
+namespace {
+
+// A dialog's text on one line.
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+DialogAnswer LoggedOperator::showDialog(const DialogView& view) {
+    std::string buttons;
+    for (const auto& b : view.buttons) buttons += (buttons.empty() ? "" : " / ") + b;
+    log_.write("dialog \"" + view.title + "\": " + oneLine(view.text) + " [" + buttons + "]");
+    const DialogAnswer a = real_.showDialog(view);
+    const bool named = a >= 1 && a <= static_cast<int>(view.buttons.size());
+    log_.write("dialog \"" + view.title + "\" answered: " +
+               (named ? view.buttons[static_cast<std::size_t>(a - 1)] : "closed without a choice"));
+    return a;
+}
+
+bool LoggedOperator::askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
+                              const std::string& no) {
+    log_.write("question \"" + caption + "\": " + oneLine(text) + " [" + yes + " / " + no + "]");
+    const bool answer = real_.askYesNo(caption, text, yes, no);
+    log_.write("question \"" + caption + "\" answered: " + (answer ? yes : no));
+    return answer;
+}
+
+std::string LoggedOperator::chooseFile(bool save, const std::string& caption, const std::string& proposed) {
+    const std::string file = real_.chooseFile(save, caption, proposed);
+    log_.write("file dialog \"" + caption + "\" answered: " + (file.empty() ? "cancelled" : file));
+    return file;
+}
+
+}  // namespace kestora
