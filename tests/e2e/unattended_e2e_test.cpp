@@ -103,6 +103,39 @@ TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
     fs::remove_all(dir);
 }
 
+TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run the bridge as nobody";
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
+    writeShopConfig(dir, 1, devicePlace(*device));
+    fs::permissions(devicePlace(*device), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    for (const char* name : {"00016.bon", "00017.bon", "00018.bon"}) drop(dir, name);
+    fs::permissions(dir, fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::all);
+    fs::permissions(dir / "Bon" / "00017.bon", fs::perms::none);
+    Process bridge({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", KESTORA_BIN,
+                    "--headless", "--no-set-clock", "--workdir", dir.string()},
+                   true);
+    bridge.closeInput();
+    EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00018.bon")) << bridge.output;
+    EXPECT_FALSE(fs::exists(dir / "Bon" / "00016.bon"));
+    EXPECT_TRUE(fs::exists(dir / "Bon" / "00017.bon"));
+    bridge.waitFor("\x01", 500);
+    EXPECT_EQ(count(bridge.output, "Doslo je do problema sa otvaranjem bon fajla!"), 1) << "asked once, not again and again";
+    EXPECT_NE(bridge.output.find((dir / "Bon" / "00017.bon").string() + " could not be read (Permission denied)"),
+              std::string::npos)
+        << bridge.output;
+    // Made readable, it is taken.
+    fs::permissions(dir / "Bon" / "00017.bon", fs::perms::all);
+    EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << bridge.output;
+    bridge.signal(SIGTERM);
+    bridge.wait();
+    device->signal(SIGTERM);
+    device->wait();
+    EXPECT_EQ(count(slurp(dir / "journal.txt"), "receipt "), 3);
+    fs::remove_all(dir);
+}
+
 // Each link that cannot be had says where and why, on standard error and in
 // the traffic log.
 TEST(LinkErrors, TheMessageNamesThePathOrAddressAndTheReason) {

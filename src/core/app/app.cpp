@@ -50,6 +50,7 @@ App::App(const Ports& p, const fs::path& dir)
     sender.log = &traffic;
     moves.log = &traffic;
     intake.log = &traffic;
+    commandFiles.onUnreadable = [this](const std::string& name) { intake.passOver(settings.commandFolder(), name); };
     moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };

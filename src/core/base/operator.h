@@ -43,6 +43,8 @@ public:
         return port_.askYesNo(caption, text, yes, no);
     }
     void showError(const std::string& text) { port_.showError(text); }
+    // Said to whoever looks after the bridge (standard error, traffic log).
+    void notifyOnly(const std::string& text) { port_.notify(text); }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) {
         sync();
         return port_.chooseFile(save, caption, proposed);

@@ -45,6 +45,8 @@ std::optional<std::vector<std::string>> CommandFiles::readLines() {
     const auto content = readWithRetry(fs::path(d_.settings.commandFolder()) / d_.CmdFileName, d_.pause);
     if (!content) {
         d_.op.notice("Greska!", "Doslo je do problema sa otvaranjem fajla!", ButtonSet::Confirm);
+        CmdFileActive = 0;
+        if (onUnreadable) onUnreadable(d_.CmdFileName);
         return std::nullopt;
     }
     return textFileLines(*content);

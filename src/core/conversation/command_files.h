@@ -50,6 +50,8 @@ public:
     explicit CommandFiles(const Deps& d) : d_(d) {}
 
     int CmdFileActive = 0;
+    // A command file that could not be read: intake passes over it.
+    std::function<void(const std::string&)> onUnreadable;
     // Models 1 and 5: the drawer frame is out and its answer awaited under
     // the watchdog.
     int DrawerWaiting = 0;

@@ -1,6 +1,11 @@
 #include "intake/intake.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/models.h"
 #include "base/text.h"
@@ -35,8 +40,13 @@ bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name)
     for (const std::string& n : names)
         if (const auto it = seen.find(n); it != seen.end()) kept.insert(*it);
     seen.swap(kept);
+    auto& passed = passedOver_[folder];
     for (const std::string& n : names) {
         const fs::path p = fs::path(folder) / n;
+        if (const auto it = passed.find(n); it != passed.end()) {
+            if (stampOf(p) == it->second) continue;
+            passed.erase(it);  // changed: it is tried again
+        }
         std::error_code e1, e2;
         const Seen now{fs::file_size(p, e1), fs::last_write_time(p, e2)};
         if (e1 || e2) continue;
@@ -48,6 +58,26 @@ bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name)
         return true;
     }
     return false;
+}
+
+std::optional<Intake::Stamp> Intake::stampOf(const fs::path& file) {
+    std::error_code e1, e2, e3;
+    Stamp s{fs::file_size(file, e1), fs::last_write_time(file, e2), fs::status(file, e3).permissions()};
+    if (e1 || e2 || e3) return std::nullopt;
+    return s;
+}
+
+void Intake::passOver(const std::string& folder, const std::string& name) {
+    const fs::path file = fs::path(folder) / name;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string why = fd < 0 ? std::strerror(errno) : "read error";
+    if (fd >= 0) ::close(fd);
+    op_.notifyOnly("file " + file.string() + " could not be read (" + why +
+                   "); the other files are taken, and this one again when it changes");
+    if (const auto s = stampOf(file)) passedOver_[folder][name] = *s;
+    seen_[folder].erase(name);
+    if (receipt_.BonFileName == name) receipt_.BonFileName.clear();
+    Timer.setEnabled(true);
 }
 
 void Intake::TimerTimer() {
@@ -129,6 +159,7 @@ void Intake::Obrada() {
     const auto content = readWithRetry(fs::path(settings_.receiptFolder()) / receipt_.BonFileName, pause_);
     if (!content) {
         op_.notice("Greska!", "Doslo je do problema sa otvaranjem bon fajla!", ButtonSet::Confirm);
+        passOver(settings_.receiptFolder(), receipt_.BonFileName);
         return;
     }
     // 4, 5.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "articles/article_table.h"
@@ -41,6 +42,9 @@ public:
     bool UzmiBon(const std::string& folder, bool bonOnly, std::string& name);
     // Reads and checks the receipt named by BonFileName.
     void Obrada();
+    // A file that could not be read is passed over, and the others taken,
+    // until its size, time or permissions change; intake goes on.
+    void passOver(const std::string& folder, const std::string& name);
 
 private:
     void commandFile(const std::string& name);
@@ -52,8 +56,17 @@ private:
         std::uintmax_t size;
         std::filesystem::file_time_type time;
     };
+    struct Stamp {
+        std::uintmax_t size;
+        std::filesystem::file_time_type time;
+        std::filesystem::perms perms;
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const std::filesystem::path& file);
     // Per folder: size and time of each candidate at the previous tick.
     std::map<std::string, std::map<std::string, Seen>> seen_;
+    // Per folder: the files passed over, as they were when they failed.
+    std::map<std::string, std::map<std::string, Stamp>> passedOver_;
     const Settings& settings_;
     Operator& op_;
     std::function<void(int)> pause_;
