@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     kestora::test::writeShopConfig(dir, model, kestora::test::devicePlace(*device));
     device->write("wire on\n");
     Bridge bridge(dir);
-    const auto drain = [&] { device->waitFor("\x01", 1); };  // its log must be read, or it stops
+    const auto drain = [&] { device->drain(); };  // its log must be read, or it stops
 
     // Which receipts the restarts fall on.
     const int killMid = receipts / 4, killClose = receipts / 2, restart = 3 * receipts / 4;

@@ -263,7 +263,7 @@ TEST_F(IntakeTest, CheckedReceiptReachesSubmission) {
     EXPECT_TRUE(fs::exists(b.folder("Bon") / "00017.bon"));
 }
 
-TEST_F(IntakeTest, ReceiptThatCannotBeOpenedStays) {
+TEST_F(IntakeTest, ReceiptThatCannotBeOpenedStaysAndIntakeGoesOn) {
     start(1);
     app().receipt.BonFileName = "missing.bon";
     b.click([](App& a) { a.intake.Obrada(); });
@@ -271,8 +271,8 @@ TEST_F(IntakeTest, ReceiptThatCannotBeOpenedStays) {
     ASSERT_FALSE(b.op.shown.empty());
     EXPECT_EQ(b.op.shown.back().title, "Greska!");
     EXPECT_EQ(b.op.shown.back().text, "Doslo je do problema sa otvaranjem bon fajla!");
-    EXPECT_FALSE(app().Form1.Timer.enabled());
-    EXPECT_EQ(app().receipt.BonFileName, "missing.bon");
+    EXPECT_TRUE(app().Form1.Timer.enabled()) << "the other files are taken";
+    EXPECT_EQ(app().receipt.BonFileName, "") << "no receipt in work";
 }
 
 TEST_F(IntakeTest, CapacityWarning) {

@@ -75,6 +75,17 @@ public:
         }
         return true;
     }
+    // Reads whatever is there now, without waiting.
+    void drain() {
+        for (;;) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+            char buf[4096];
+            const auto n = ::read(stdout_, buf, sizeof buf);
+            if (n <= 0) return;
+            output.append(buf, static_cast<std::size_t>(n));
+        }
+    }
     void signal(int sig) { ::kill(pid_, sig); }
     pid_t pid() const { return pid_; }
     // Waits for the exit; returns the exit code, or -1 on time-out or signal.
