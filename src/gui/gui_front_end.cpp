@@ -25,6 +25,16 @@ GuiFrontEnd::~GuiFrontEnd() = default;
 
 void GuiFrontEnd::start() {
     runtime_->installSignalHandlers();
+    runtime_->onSecondSignal = [] {
+        // The box or dialog that waits closes as by its close box: the
+        // cautious answer ("Ne", no button).
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            std::cerr << "kestora: a second signal: \"" << w->windowTitle().toStdString()
+                      << "\" is closed with its cautious answer" << std::endl;
+            w->close();
+        }
+        QApplication::quit();
+    };
     const QRect screen = form1_->screen() ? form1_->screen()->availableGeometry() : QRect(0, 0, 800, 600);
     form1_->move(screen.center() - form1_->rect().center());
     form1_->show();

@@ -74,7 +74,13 @@ void Runtime::installSignalHandlers() {
         char buf[16];
         while (::read(signalPipe[0], buf, sizeof buf) > 0) {
         }
+        if (closing_) {
+            if (onSecondSignal) onSecondSignal();
+            return;
+        }
+        closing_ = true;
         app_->entry([this] { app_->Form1.FormClose(); });
+        closing_ = false;
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;

@@ -35,8 +35,12 @@ public:
     void syncTimers();
     // SIGINT and SIGTERM close the program through the main window's closing.
     void installSignalHandlers();
+    // Another signal while that closing still waits (on a question): the
+    // question takes its cautious answer and the program ends.
+    std::function<void()> onSecondSignal;
 
 private:
+    bool closing_ = false;
     struct BoundTimer {
         CoreTimer* core;
         QTimer* timer;

@@ -26,6 +26,10 @@ HeadlessFrontEnd::HeadlessFrontEnd(const std::filesystem::path& workdir, gui::Li
 
 void HeadlessFrontEnd::start() {
     runtime_->installSignalHandlers();
+    runtime_->onSecondSignal = [this] {
+        signalled_ = true;
+        quit();
+    };
     QTimer::singleShot(0, this, [this] { app().entry([this] { app().Form1.FormActivate(); }); });
 }
 
@@ -137,6 +141,7 @@ int HeadlessFrontEnd::ask(const std::string& title, const std::string& text, con
         }
         if (inputClosed_ || quitting_) {
             answer = cautious;
+            if (signalled_) std::cout << "(izabrano: " << buttons[static_cast<std::size_t>(cautious - 1)] << ")\n" << std::flush;
             break;
         }
         waitForInput();

@@ -64,6 +64,7 @@ private:
     bool inputClosed_ = false;
     bool closedFromOutside_ = false;
     bool quitting_ = false;
+    bool signalled_ = false;  // a second signal came while closing: said which answer was taken
     int dialogsWaiting_ = 0;  // operator-dialog prompts up; only they close from outside
 };
 

@@ -136,6 +136,25 @@ TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     fs::remove_all(dir);
 }
 
+TEST(Signals, ASecondSignalWhileTheClosingQuestionWaitsTakesTheCautiousAnswer) {
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, 5, {});
+    writeShopConfig(dir, 5, devicePlace(*device));
+    auto b = bridge(dir);
+    waitForLock(dir);
+    b->waitFor("\x01", 500);
+    b->signal(SIGTERM);
+    ASSERT_TRUE(b->waitFor("Da li zelite da izadjete iz rezima fiskalnog stampaca?", 5000)) << b->output;
+    b->signal(SIGTERM);
+    EXPECT_EQ(b->wait(5000), 0) << b->output;
+    b->waitFor("\x01", 100);
+    EXPECT_NE(b->output.find("(izabrano: Ne)"), std::string::npos) << b->output;
+    device->signal(SIGTERM);
+    device->wait();
+    EXPECT_EQ(slurp(dir / "journal.txt").find("exit-printer-mode"), std::string::npos) << "the cautious answer sends nothing";
+    fs::remove_all(dir);
+}
+
 // Each link that cannot be had says where and why, on standard error and in
 // the traffic log.
 TEST(LinkErrors, TheMessageNamesThePathOrAddressAndTheReason) {
