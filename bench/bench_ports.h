@@ -60,7 +60,7 @@ struct NullView : ViewPort {
 
 // A temporary working folder with the four folders and a configuration for
 // the model on COM1.
-inline std::filesystem::path workingFolder(int model) {
+inline std::filesystem::path workingFolder(int model, const std::string& extraConfig = "") {
     namespace fs = std::filesystem;
     std::string tmpl = (fs::temp_directory_path() / "kestora-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
@@ -69,7 +69,8 @@ inline std::filesystem::path workingFolder(int model) {
     std::ofstream(dir / kConfigFileName)
         << "[Konfiguracija]\nBon=" << (dir / "Bon").string() << "\nKomanda=" << (dir / "UKasu").string()
         << "\nGreska=" << (dir / "IzKase").string() << "\nArhiva=" << (dir / "Arhiva").string()
-        << "\nDuzina=33\nPort=1\nModel=" << model << "\nIBFM=123456\nKonekcija=0\nIP=\nZaokruzi=0\nTray=0\nIsprazniBonFolder=0\n";
+        << "\nDuzina=33\nPort=1\nModel=" << model << "\nIBFM=123456\nKonekcija=0\nIP=\nZaokruzi=0\nTray=0\nIsprazniBonFolder=0\n"
+        << extraConfig;
     return dir;
 }
 

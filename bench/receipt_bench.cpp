@@ -38,7 +38,7 @@ std::string receipt(int lines) {
 }
 
 struct Shop : bench::SimShop {
-    explicit Shop(int lines, int model = 1) : SimShop(model), model(model) {
+    explicit Shop(int lines, int model = 1, const std::string& extraConfig = "") : SimShop(model, extraConfig), model(model) {
         sim.command("latency " + std::to_string(kLatencyMs));
         for (int i = 0; i < lines; ++i) {
             std::string nm = "ARTIKAL " + std::to_string(i);
@@ -96,6 +96,25 @@ BENCHMARK(BM_ReceiptOnVireo)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(ben
 
 static void BM_ReceiptOnPrinter(benchmark::State& state) { receipts(state, 4); }
 BENCHMARK(BM_ReceiptOnPrinter)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The traffic log's cost: a 10-line receipt on model 1 with kestora.log off
+// (0) and on (1): the CPU time of bridge and simulator together per receipt
+// (the difference over frames_per_receipt is the log's cost per frame: each
+// frame logs itself, its answer chunk and the acceptance). The time on the
+// virtual clock must not move.
+static void BM_ReceiptTrafficLog(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    Shop shop(10, 1, on ? "" : "Dnevnik=0\n");
+    int n = 0;
+    double took = 0;
+    for (auto _ : state) took += static_cast<double>(shop.print(++n));
+    const double frames = shop.sim.counts().frames;
+    state.counters["virtual_ms"] = took / n;
+    state.counters["frames_per_receipt"] = frames / n;
+    state.counters["log_bytes_per_receipt"] = static_cast<double>(
+        on && fs::exists(shop.dir / "kestora.log") ? fs::file_size(shop.dir / "kestora.log") : 0) / n;
+}
+BENCHMARK(BM_ReceiptTrafficLog)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The printer's status answer delivered over TCP one byte at a time, each
 // byte a delivery of its own; the last one is acted upon (the printer is

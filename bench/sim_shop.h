@@ -14,8 +14,8 @@
 namespace kestora::bench {
 
 struct SimShop {
-    explicit SimShop(int model)
-        : dir(workingFolder(model)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
+    explicit SimShop(int model, const std::string& extraConfig = "")
+        : dir(workingFolder(model, extraConfig)), sim(model, "123456"), link(sim, [this] { return clock.elapsedMs; }) {
         sim.command("wire on");
         sim.log = [this](const std::string& l) {
             if (l.rfind("<- ", 0) != 0 && l.rfind("-> ", 0) != 0) return;
