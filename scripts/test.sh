@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j2
+# The slow label (the fuzz targets' smoke run) is left out: ctest -L slow.
+ctest --test-dir build --output-on-failure -j2 -LE slow

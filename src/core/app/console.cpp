@@ -135,7 +135,8 @@ std::string Console::set(const std::string& name, const std::string& text) {
     if (!w->state->showing) return refuse("prozor " + w->name + " nije otvoren");
     if (!item->control->visible || !item->control->enabled) return refuse(name + " nije dostupno");
     bool taken = false;
-    app_.entry([&] { taken = item->set(text); });
+    const auto* control = item;  // a structured binding is not captured by every compiler
+    app_.entry([&] { taken = control->set(text); });
     return taken ? "" : refuse("nema stavke " + trim(text));
 }
 
