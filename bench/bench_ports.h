@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -73,5 +74,33 @@ inline std::filesystem::path workingFolder(int model, const std::string& extraCo
         << extraConfig;
     return dir;
 }
+
+// The whole bridge on ports that accept everything, activated on the model in
+// a temporary working folder (removed at the end).
+struct QuietShop {
+    explicit QuietShop(int model = 1, const std::string& extraConfig = "") : dir(workingFolder(model, extraConfig)) {
+        ports = {&clock, &random, &serial, &tcp, &systemClock, &op, &view};
+        app = std::make_unique<App>(ports, dir);
+        app->entry([this] { app->Form1.FormActivate(); });
+    }
+    ~QuietShop() {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    QuietShop(const QuietShop&) = delete;
+    QuietShop& operator=(const QuietShop&) = delete;
+
+    std::filesystem::path dir;
+    VirtualClock clock;
+    FixedRandom random;
+    NullSerial serial;
+    NullTcp tcp;
+    NullSystemClock systemClock;
+    SilentOperator op;
+    NullView view;
+    Ports ports;
+    std::unique_ptr<App> app;
+};
 
 }  // namespace kestora::bench

@@ -18,33 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The bridge, activated on a working configuration in a temporary folder.
-struct Bridge {
-    Bridge() {
-        dir = bench::workingFolder(1);
-        ports = {&clock, &random, &serial, &tcp, &systemClock, &op, &view};
-        app = std::make_unique<App>(ports, dir);
-        app->entry([this] { app->Form1.FormActivate(); });
-        app->intake.onReceiptChecked = [this] { ++checked; };
-    }
-    ~Bridge() {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct Bridge : bench::QuietShop {
+    Bridge() { app->intake.onReceiptChecked = [this] { ++checked; }; }
     void put(const char* sub, const std::string& name, const std::string& body) {
         std::ofstream(dir / sub / name, std::ios::binary) << body;
     }
-
-    fs::path dir;
-    bench::VirtualClock clock;
-    bench::FixedRandom random;
-    bench::NullSerial serial;
-    bench::NullTcp tcp;
-    bench::NullSystemClock systemClock;
-    bench::SilentOperator op;
-    bench::NullView view;
-    Ports ports;
-    std::unique_ptr<App> app;
     int checked = 0;
 };
 

@@ -16,18 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kReceipt =
-    "100101220260930ABCDEFG01\r\n"
-    "200HLEB                                 4500    2000008600000000011 2\r\n"
-    "300    9000 0\r\n"
-    "400\r\n";
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Every place the receipt's file is, below the shop folder.
 std::vector<fs::path> places(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -61,7 +49,7 @@ TEST(CrashEndToEnd, KilledAfterTheReceiptPrintedItIsNotPrintedAgain) {
     device->signal(SIGTERM);
     device->wait();
     EXPECT_NE(again.output.find("== Prekinut racun =="), std::string::npos) << again.output;
-    EXPECT_EQ(count(slurp(dir / "journal.txt"), "receipt "), 1) << slurp(dir / "journal.txt");
+    EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1) << slurp(dir / "journal.txt");
     const auto where = places(dir);
     ASSERT_EQ(where.size(), 1u);
     EXPECT_EQ(where[0], dir / "IzKase" / "00017.err");
@@ -159,10 +147,10 @@ TEST_P(Crash, TheReceiptIsPrintedAtMostOnceAndItsFileEndsInOnePlace) {
     device->wait();
 
     const std::string journal = slurp(dir / "journal.txt");
-    EXPECT_EQ(count(journal, "receipt "), c.printed) << journal;
+    EXPECT_EQ(occurrences(journal, "receipt "), c.printed) << journal;
     if (c.printed == 1) {
         const std::string printed = journal.substr(journal.find("receipt "));
-        EXPECT_EQ(count(printed, "SALE 5 \"HLEB\" 1.000"), 10) << "with the file's lines, once each\n" << journal;
+        EXPECT_EQ(occurrences(printed, "SALE 5 \"HLEB\" 1.000"), 10) << "with the file's lines, once each\n" << journal;
     }
     EXPECT_NE(again.output.find("== Prekinut racun =="), std::string::npos) << again.output;
     const auto where = places(dir);

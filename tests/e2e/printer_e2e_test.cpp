@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bread, 2 × 45.00, paid in cash.
-const char* kReceipt =
-    "100101220260930ABCDEFG01\r\n"
-    "200HLEB                                 4500    2000008600000000011 2\r\n"
-    "300    9000 0\r\n"
-    "400\r\n";
-
 bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
     for (int waited = 0; waited < ms && !done(); waited += 20) ::usleep(20000);
     return done();

@@ -21,13 +21,6 @@ bool waitForFile(const fs::path& p, int ms = 15000) {
     return fs::exists(p);
 }
 
-// Bread, 2 × 45.00, paid in cash.
-const char* kReceipt =
-    "100101220260930ABCDEFG01\r\n"
-    "200HLEB                                 4500    2000008600000000011 2\r\n"
-    "300    9000 0\r\n"
-    "400\r\n";
-
 struct ReceiptEndToEnd : ::testing::TestWithParam<int> {
     void SetUp() override {
         dir = shopFolder();

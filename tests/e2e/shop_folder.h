@@ -16,6 +16,26 @@
 
 namespace kestora::test {
 
+// Bread, 2 × 45.00, paid in cash, as the point-of-sale application writes it.
+inline constexpr const char* kReceipt =
+    "100101220260930ABCDEFG01\r\n"
+    "200HLEB                                 4500    2000008600000000011 2\r\n"
+    "300    9000 0\r\n"
+    "400\r\n";
+
+// Written under a temporary name and renamed into the receipt folder.
+inline void dropReceipt(const std::filesystem::path& dir, const std::string& name, const std::string& body = kReceipt) {
+    std::ofstream(dir / "Bon" / (name + ".tmp"), std::ios::binary) << body;
+    std::filesystem::rename(dir / "Bon" / (name + ".tmp"), dir / "Bon" / name);
+}
+
+// How often what occurs in text.
+inline int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 inline std::filesystem::path shopFolder() {
     char tmpl[] = "/tmp/kestora-e2e-XXXXXX";
     const std::filesystem::path dir = ::mkdtemp(tmpl);

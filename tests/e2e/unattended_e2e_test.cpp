@@ -15,23 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kReceipt =
-    "100101220260930ABCDEFG01\r\n"
-    "200HLEB                                 4500    2000008600000000011 2\r\n"
-    "300    9000 0\r\n"
-    "400\r\n";
-
-void drop(const fs::path& dir, const std::string& name) {
-    std::ofstream(dir / "Bon" / (name + ".tmp"), std::ios::binary) << kReceipt;
-    fs::rename(dir / "Bon" / (name + ".tmp"), dir / "Bon" / name);
-}
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 bool waitUntilGone(const fs::path& p, int ms = 15000) {
     for (int waited = 0; waited < ms && fs::exists(p); waited += 20) ::usleep(20000);
     return !fs::exists(p);
@@ -72,13 +55,13 @@ TEST(OneBridgePerFolder, ASecondBridgeRefusesToStartAndNamesTheFirst) {
         EXPECT_NE(other.output.find("in use by another kestora (pid " + std::to_string(first->pid()) + ")"),
                   std::string::npos)
             << other.output;
-        drop(dir, "00017.bon");
+        dropReceipt(dir, "00017.bon");
         EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon"));
         first->signal(SIGTERM);
         first->wait();
         device->signal(SIGTERM);
         device->wait();
-        EXPECT_EQ(count(slurp(dir / "journal.txt"), "receipt "), 1) << "printed once";
+        EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1) << "printed once";
         fs::remove_all(dir);
     }
 }
@@ -94,7 +77,7 @@ TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
         first->wait();
     }
     auto again = bridge(dir);
-    drop(dir, "00017.bon");
+    dropReceipt(dir, "00017.bon");
     EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << again->output;
     again->signal(SIGTERM);
     EXPECT_EQ(again->wait(), 0);
@@ -109,7 +92,7 @@ TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
     writeShopConfig(dir, 1, devicePlace(*device));
     fs::permissions(devicePlace(*device), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-    for (const char* name : {"00016.bon", "00017.bon", "00018.bon"}) drop(dir, name);
+    for (const char* name : {"00016.bon", "00017.bon", "00018.bon"}) dropReceipt(dir, name);
     fs::permissions(dir, fs::perms::all);
     for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::all);
     fs::permissions(dir / "Bon" / "00017.bon", fs::perms::none);
@@ -121,7 +104,7 @@ TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     EXPECT_FALSE(fs::exists(dir / "Bon" / "00016.bon"));
     EXPECT_TRUE(fs::exists(dir / "Bon" / "00017.bon"));
     bridge.waitFor("\x01", 500);
-    EXPECT_EQ(count(bridge.output, "Doslo je do problema sa otvaranjem bon fajla!"), 1) << "asked once, not again and again";
+    EXPECT_EQ(occurrences(bridge.output, "Doslo je do problema sa otvaranjem bon fajla!"), 1) << "asked once, not again and again";
     EXPECT_NE(bridge.output.find((dir / "Bon" / "00017.bon").string() + " could not be read (Permission denied)"),
               std::string::npos)
         << bridge.output;
@@ -132,7 +115,7 @@ TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     bridge.wait();
     device->signal(SIGTERM);
     device->wait();
-    EXPECT_EQ(count(slurp(dir / "journal.txt"), "receipt "), 3);
+    EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 3);
     fs::remove_all(dir);
 }
 
