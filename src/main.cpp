@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <sys/prctl.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,9 @@ int run(const std::filesystem::path& workdir, kestora::gui::DemoDevice* device) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Timers wake on time: the kernel's default slack of 50 us is the
+    // program's to give up.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

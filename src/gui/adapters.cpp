@@ -26,7 +26,8 @@ LocalDateTime QtClock::now() {
 
 void QtClock::pause(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // The prescribed pauses end on time: a coarse timer may add 5 %.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -32,10 +32,14 @@ Runtime::Runtime(OperatorPort& op, ViewPort& view, const std::filesystem::path& 
     tcp_.onByte = [this](std::uint8_t b) { receivedTcpByte(b); };
     tcp_.onLost = [this] { tcpLost(); };
 
+    folderWatch_ = new FolderWatch(*app_, [this] { intakeTick(); }, this);
     for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.TimerKasa}) {
         auto* qt = new QTimer(this);
         qt->setObjectName(QString::fromStdString(t->name()));
-        connect(qt, &QTimer::timeout, this, [this, t] { app_->deferrableEntry([t] { t->fire(); }); });
+        // The answer watchdog and the folder tick end on time, not up to 5 % late.
+        qt->setTimerType(Qt::PreciseTimer);
+        if (t == &app_->Form1.Timer) connect(qt, &QTimer::timeout, this, [this] { intakeTick(); });
+        else connect(qt, &QTimer::timeout, this, [this, t] { app_->deferrableEntry([t] { t->fire(); }); });
         timers_.push_back({t, qt, t->epoch() + 1, false});
     }
 }
@@ -45,6 +49,13 @@ Runtime::~Runtime() {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
+}
+
+void Runtime::intakeTick() {
+    app_->deferrableEntry([this] {
+        folderWatch_->follow();
+        app_->Form1.Timer.fire();
+    });
 }
 
 void Runtime::receivedSerialChunk(const Bytes& chunk) {
@@ -64,6 +75,8 @@ void Runtime::syncTimers() {
         b.running = b.core->enabled();
         if (b.running) b.timer->start(b.core->interval());
         else b.timer->stop();
+        // Intake switched on: a file already announced is taken at once.
+        if (b.running && b.core == &app_->Form1.Timer) QTimer::singleShot(0, this, [this] { intakeTick(); });
     }
 }
 

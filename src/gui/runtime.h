@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adapters.h"
+#include "folder_watch.h"
 #include "app/app.h"
 
 namespace kestora::gui {
@@ -54,6 +55,9 @@ private:
     PosixSystemClock systemClock_;
     std::unique_ptr<App> app_;
     std::vector<BoundTimer> timers_;
+    FolderWatch* folderWatch_ = nullptr;
+    // Intake's tick: the folders followed first.
+    void intakeTick();
     QSocketNotifier* signalNotifier_ = nullptr;
 };
 

@@ -79,7 +79,7 @@ TEST_P(RegisterArticlesEndToEnd, TheConsoleReadsTheMemoryAndIkSysEmptiesIt) {
     }, 60000)) << kestora->output;
     EXPECT_FALSE(fs::exists(dir / "IzKase" / "IK.err"));
     // The local table followed the device: model 2 keeps its test record.
-    EXPECT_EQ(table(), GetParam() == 2 ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(table(), GetParam() == 2 ? std::vector<int>{0} : std::vector<int>{}) << slurp(dir / "kestora.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Registers, RegisterArticlesEndToEnd, ::testing::Values(1, 2),

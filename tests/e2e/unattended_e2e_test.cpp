@@ -138,6 +138,34 @@ TEST(Signals, ASecondSignalWhileTheClosingQuestionWaitsTakesTheCautiousAnswer) {
     fs::remove_all(dir);
 }
 
+// A receipt written in place, with pauses longer than many ticks inside the
+// write, is taken only once its writer has closed it.
+TEST(Watcher, AReceiptWrittenInPlaceIsNotTakenBeforeItsWriterClosesIt) {
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
+    writeShopConfig(dir, 1, devicePlace(*device));
+    auto b = bridge(dir);
+    waitForLock(dir);
+    b->waitFor("\x01", 300);
+    {
+        std::ofstream out(dir / "Bon" / "00017.bon", std::ios::binary);
+        const std::string text = kReceipt;
+        for (std::size_t at = 0; at < text.size(); at += 20) {
+            out << text.substr(at, 20) << std::flush;
+            ::usleep(150000);  // five ticks and more between the pieces
+        }
+        EXPECT_TRUE(fs::exists(dir / "Bon" / "00017.bon")) << "not taken while being written";
+    }
+    EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << b->output;
+    b->signal(SIGTERM);
+    b->wait();
+    device->signal(SIGTERM);
+    device->wait();
+    EXPECT_FALSE(fs::exists(dir / "IzKase" / "00017.err")) << slurp(dir / "IzKase" / "00017.opis");
+    EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1);
+    fs::remove_all(dir);
+}
+
 // Each link that cannot be had says where and why, on standard error and in
 // the traffic log.
 TEST(LinkErrors, TheMessageNamesThePathOrAddressAndTheReason) {

@@ -14,58 +14,13 @@ namespace kestora {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool hasBonExtension(const std::string& name) {
-    return name.size() > 4 && equalsIgnoreCase(name.substr(name.size() - 4), ".bon");
+FolderScan& Intake::scan(const std::string& folder, bool bonOnly) {
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) it = folders_.emplace(folder, FolderScan(folder, bonOnly)).first;
+    return it->second;
 }
 
-}  // namespace
-
-bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string n = it->path().filename().string();
-        if (n.empty() || n[0] == '.' || (bonOnly && !hasBonExtension(n))) continue;
-        // The listing already knows the kind of entry: no call per file.
-        std::error_code ignored;
-        if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
-        names.push_back(n);
-    }
-    std::sort(names.begin(), names.end());
-    // Only files still in the folder are remembered.
-    auto& seen = seen_[folder];
-    std::map<std::string, Seen> kept;
-    for (const std::string& n : names)
-        if (const auto it = seen.find(n); it != seen.end()) kept.insert(*it);
-    seen.swap(kept);
-    auto& passed = passedOver_[folder];
-    for (const std::string& n : names) {
-        const fs::path p = fs::path(folder) / n;
-        if (const auto it = passed.find(n); it != passed.end()) {
-            if (stampOf(p) == it->second) continue;
-            passed.erase(it);  // changed: it is tried again
-        }
-        std::error_code e1, e2;
-        const Seen now{fs::file_size(p, e1), fs::last_write_time(p, e2)};
-        if (e1 || e2) continue;
-        const auto before = seen.find(n);
-        const bool settled = before != seen.end() && before->second.size == now.size && before->second.time == now.time;
-        seen[n] = now;
-        if (!settled) continue;  // still being written: a later tick takes it
-        name = n;
-        return true;
-    }
-    return false;
-}
-
-std::optional<Intake::Stamp> Intake::stampOf(const fs::path& file) {
-    std::error_code e1, e2, e3;
-    Stamp s{fs::file_size(file, e1), fs::last_write_time(file, e2), fs::status(file, e3).permissions()};
-    if (e1 || e2 || e3) return std::nullopt;
-    return s;
-}
+bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name) { return scan(folder, bonOnly).next(name); }
 
 void Intake::passOver(const std::string& folder, const std::string& name) {
     const fs::path file = fs::path(folder) / name;
@@ -74,8 +29,7 @@ void Intake::passOver(const std::string& folder, const std::string& name) {
     if (fd >= 0) ::close(fd);
     op_.notifyOnly("file " + file.string() + " could not be read (" + why +
                    "); the other files are taken, and this one again when it changes");
-    if (const auto s = stampOf(file)) passedOver_[folder][name] = *s;
-    seen_[folder].erase(name);
+    scan(folder, folder == settings_.receiptFolder()).passOver(name);
     if (receipt_.BonFileName == name) receipt_.BonFileName.clear();
     Timer.setEnabled(true);
 }

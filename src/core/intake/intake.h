@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "intake/command_file.h"
 #include "intake/file_moves.h"
+#include "intake/folder_scan.h"
 #include "intake/receipt_in_work.h"
 #include "intake/receipt_record.h"
 
@@ -37,9 +38,12 @@ public:
 
     // The tick of Timer.
     void TimerTimer();
-    // The first file of the folder in name order that is a regular, visible,
-    // settled file (and, with bonOnly, named *.bon in any letter case).
+    // The first file of the folder in name order that is a regular, visible
+    // file ready to be taken (and, with bonOnly, named *.bon in any letter
+    // case); see FolderScan.
     bool UzmiBon(const std::string& folder, bool bonOnly, std::string& name);
+    // What intake knows of a folder; the front end's watcher reports to it.
+    FolderScan& scan(const std::string& folder, bool bonOnly);
     // Reads and checks the receipt named by BonFileName.
     void Obrada();
     // A file that could not be read is passed over, and the others taken,
@@ -52,21 +56,8 @@ private:
     // decides, never a blind second print.
     void interrupted(const InterruptedReceipt& r);
 
-    struct Seen {
-        std::uintmax_t size;
-        std::filesystem::file_time_type time;
-    };
-    struct Stamp {
-        std::uintmax_t size;
-        std::filesystem::file_time_type time;
-        std::filesystem::perms perms;
-        bool operator==(const Stamp&) const = default;
-    };
-    static std::optional<Stamp> stampOf(const std::filesystem::path& file);
-    // Per folder: size and time of each candidate at the previous tick.
-    std::map<std::string, std::map<std::string, Seen>> seen_;
-    // Per folder: the files passed over, as they were when they failed.
-    std::map<std::string, std::map<std::string, Stamp>> passedOver_;
+    // Per folder path: its candidates and when each may be taken.
+    std::map<std::string, FolderScan, std::less<>> folders_;
     const Settings& settings_;
     Operator& op_;
     std::function<void(int)> pause_;

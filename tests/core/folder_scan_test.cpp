@@ -1,0 +1,132 @@
+// What intake takes from a folder and when: polled with the two-tick rule,
+// or watched, where a file is taken once its writer closed it and the folder
+// is listed only when something changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fakes.h"
+#include "intake/folder_scan.h"
+
+namespace kestora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    TempDir dir;
+    FolderScan scan{dir.path.string(), true};
+    void put(const std::string& name, const std::string& body = "x") {
+        std::ofstream(dir.path / name, std::ios::binary) << body;
+    }
+    // The file taken at this tick, "" for none.
+    std::string tick() {
+        std::string name;
+        return scan.next(name) ? name : "";
+    }
+};
+
+TEST(FolderScan, PolledAFileIsTakenOnceItLookedTheSameOnTwoTicks) {
+    Folder f;
+    f.put("b.bon");
+    f.put("a.txt");  // not a receipt
+    f.put(".c.bon");  // hidden
+    EXPECT_EQ(f.tick(), "") << "seen once";
+    EXPECT_EQ(f.tick(), "b.bon");
+    f.put("a.bon", "half");
+    EXPECT_EQ(f.tick(), "b.bon") << "the new one is not settled yet; names in order once it is";
+    f.put("a.bon", "whole receipt");
+    EXPECT_EQ(f.tick(), "b.bon") << "it changed: not settled";
+    EXPECT_EQ(f.tick(), "a.bon");
+    EXPECT_EQ(f.scan.listings(), 5u) << "listed on every tick";
+}
+
+TEST(FolderScan, WatchedAFileIsTakenOnTheFirstTickAfterItsWriterClosedIt) {
+    Folder f;
+    f.scan.watch(true);
+    EXPECT_EQ(f.tick(), "");
+    f.put("a.bon", "being written");
+    f.scan.changed();  // it was created
+    for (int i = 0; i < 3 * FolderScan::kSafetyTicks; ++i)
+        ASSERT_EQ(f.tick(), "") << "never before its writer closes it, however long it waits (tick " << i << ")";
+    f.scan.ready("a.bon");
+    EXPECT_EQ(f.tick(), "a.bon") << "no second tick to wait for";
+    f.scan.ready("b.txt");  // not a receipt
+    fs::remove(f.dir.path / "a.bon");
+    EXPECT_EQ(f.tick(), "") << "moved away before its event came: not taken again";
+    f.put("a.bon", "a new one under the same name");
+    f.scan.changed();
+    EXPECT_EQ(f.tick(), "") << "announced, not finished";
+}
+
+TEST(FolderScan, WatchedAndIdleTheFolderIsListedOnlyWhenSomethingChanged) {
+    Folder f;
+    for (int i = 0; i < 1000; ++i) f.put("x" + std::to_string(i) + ".txt");
+    f.scan.watch(true);
+    f.tick();
+    const auto first = f.scan.listings();
+    for (int i = 0; i < FolderScan::kSafetyTicks - 1; ++i) f.tick();
+    EXPECT_EQ(f.scan.listings(), first) << "no listing while nothing changed";
+    f.tick();
+    EXPECT_EQ(f.scan.listings(), first + 1) << "the safety net lists every few seconds";
+    f.scan.changed();
+    f.tick();
+    EXPECT_EQ(f.scan.listings(), first + 2);
+}
+
+TEST(FolderScan, FilesNeverAnnouncedAreSettledByTwoTicks) {
+    struct Case {
+        const char* what;
+        void (*before)(Folder&);  // puts the file, then whatever the watcher saw
+    };
+    const Case cases[] = {
+        {"there before the watching began", [](Folder& f) {
+             f.put("a.bon");
+             f.scan.watch(true);
+         }},
+        {"arrived while events were lost", [](Folder& f) {
+             f.scan.watch(true);
+             f.tick();
+             f.put("a.bon");
+             f.scan.overflowed();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        c.before(f);
+        EXPECT_EQ(f.tick(), "");
+        EXPECT_EQ(f.tick(), "a.bon");
+    }
+}
+
+TEST(FolderScan, AFilePassedOverIsTakenAgainOnlyWhenItChanges) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "polled");
+        Folder f;
+        f.scan.watch(watched);
+        f.put("a.bon");
+        f.put("b.bon");
+        if (watched) {
+            f.scan.ready("a.bon");
+            f.scan.ready("b.bon");
+        } else {
+            f.tick();
+        }
+        ASSERT_EQ(f.tick(), "a.bon");
+        f.scan.passOver("a.bon");
+        EXPECT_EQ(f.tick(), "b.bon") << "the others are taken";
+        fs::remove(f.dir.path / "b.bon");
+        f.scan.changed();
+        EXPECT_EQ(f.tick(), "");
+        EXPECT_EQ(f.tick(), "") << "not tried again while it is as it was";
+        fs::permissions(f.dir.path / "a.bon", fs::perms::owner_read, fs::perm_options::remove);
+        f.scan.changed();  // its mode changed
+        std::string taken = f.tick();
+        if (!watched && taken.empty()) taken = f.tick();  // polled: settled on the next tick
+        EXPECT_EQ(taken, "a.bon");
+    }
+}
+
+}  // namespace
+}  // namespace kestora::test
