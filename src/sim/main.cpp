@@ -12,7 +12,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: kestora-sim --model N (--pty | --tcp HOST:PORT) [--ibfm DIGITS] [--memory FILE]\n"
-                 "                   [--journal FILE] [--FAULT ARGS ...]\n"
+                 "                   [--journal FILE] [--log-times] [--FAULT ARGS ...]\n"
                  "faults, also as lines on standard input while running:\n  "
               << kestora::sim::Simulator::help() << "\n";
     return 2;
@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
             o.memory = argv[++i];
         } else if (a == "--journal" && hasValue) {
             journalFile = argv[++i];
+        } else if (a == "--log-times") {
+            o.logTimes = true;
         } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
             std::string line = a.substr(2);
             while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) line += std::string(" ") + argv[++i];
@@ -62,7 +64,6 @@ int main(int argc, char** argv) {
     }
 
     kestora::sim::Simulator sim(model, ibfm);
-    sim.log = [](const std::string& s) { std::cerr << s << std::endl; };
     for (const auto& f : faults) {
         const std::string err = sim.command(f);
         if (!err.empty()) {

@@ -5,10 +5,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,9 +24,22 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
-std::int64_t nowMs() {
+// The steady clock (CLOCK_MONOTONIC) in microseconds.
+std::int64_t nowUs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A sleeping process is woken by its timer some tens of microseconds late
+// (more on a busy machine), so the last stretch before an answer is due is
+// spun instead: about this much CPU per answer buys answers on time.
+constexpr std::int64_t kSpinUs = 200;
+
+// How long to sleep: until kSpinUs before dueUs, a second at most (also when
+// nothing is due).
+timespec sleepBefore(std::int64_t dueUs) {
+    const std::int64_t left = dueUs < 0 ? 1000000 : std::clamp<std::int64_t>(dueUs - kSpinUs - nowUs(), 0, 1000000);
+    return {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
 }
 
 bool writeAll(int fd, const Bytes& b) {
@@ -75,6 +91,22 @@ int serve(Simulator& sim, const ServeOptions& o) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // Timers without the default 50 µs of slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+
+    // Log lines are collected while the link is served and written after the
+    // answers went out, so a slow reader of the log never holds an answer up.
+    std::string logged;
+    sim.log = [&logged, &o](const std::string& s) {
+        if (o.logTimes) logged += std::to_string(nowUs()) + " ";
+        logged += s;
+        logged += '\n';
+    };
+    const auto flushLog = [&logged] {
+        if (logged.empty()) return;
+        std::cerr << logged << std::flush;
+        logged.clear();
+    };
 
     int link = -1, listener = -1, slaveFd = -1;
     if (o.pty) {
@@ -102,9 +134,16 @@ int serve(Simulator& sim, const ServeOptions& o) {
         if (link >= 0) fds.push_back({link, POLLIN, 0});
         if (listener >= 0) fds.push_back({listener, POLLIN, 0});
         if (stdinOpen) fds.push_back({0, POLLIN, 0});
-        const std::int64_t due = sim.nextDue();
-        const int timeout = due < 0 ? 1000 : static_cast<int>(std::max<std::int64_t>(0, due - nowMs()));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        const std::int64_t due = sim.nextDueUs();
+        const timespec sleep = sleepBefore(due);
+        int ready = ::ppoll(fds.data(), fds.size(), &sleep, nullptr);
+        if (ready < 0 && errno != EINTR) break;
+        // Spun up to the due time, still taking whatever comes in meanwhile.
+        const timespec zero{0, 0};
+        for (std::int64_t left; ready == 0 && due >= 0 && (left = due - nowUs()) > 0 && left <= kSpinUs && !g_stop;) {
+            ::sched_yield();
+            ready = ::ppoll(fds.data(), fds.size(), &zero, nullptr);
+        }
         for (const pollfd& p : fds) {
             if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             if (p.fd == listener) {
@@ -119,7 +158,7 @@ int serve(Simulator& sim, const ServeOptions& o) {
                 std::uint8_t buf[512];
                 const ssize_t n = ::read(link, buf, sizeof buf);
                 if (n > 0) {
-                    sim.receive(Bytes(buf, buf + n), nowMs());
+                    sim.receiveUs(Bytes(buf, buf + n), nowUs());
                 } else if (!o.pty && n == 0) {
                     ::close(link);
                     link = -1;
@@ -141,9 +180,11 @@ int serve(Simulator& sim, const ServeOptions& o) {
                 }
             }
         }
-        for (const Bytes& chunk : sim.take(nowMs()))
+        for (const Bytes& chunk : sim.takeUs(nowUs()))
             if (link >= 0) writeAll(link, chunk);
+        flushLog();
     }
+    flushLog();
     if (!o.memory.empty()) sim.saveMemory(o.memory);
     if (slaveFd >= 0) ::close(slaveFd);
     return 0;

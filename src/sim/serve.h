@@ -13,9 +13,11 @@ struct ServeOptions {
     std::string host = "127.0.0.1";
     int port = 0;
     std::filesystem::path memory;  // empty: not kept
+    bool logTimes = false;         // each log line starts with the steady clock in µs
 };
 
-// Runs until SIGINT or SIGTERM; returns the exit status.
+// Runs until SIGINT or SIGTERM; returns the exit status. The simulator's
+// log goes to standard error.
 int serve(Simulator& sim, const ServeOptions& o);
 
 }  // namespace kestora::sim

@@ -14,8 +14,16 @@ std::unique_ptr<Device> makePrinter(const DeviceContext& ctx);
 
 namespace {
 
-constexpr std::int64_t kPartialTimeoutMs = 500;
-constexpr std::int64_t kSplitGapMs = 2;
+// Time in ticks: 18 a microsecond, and a byte on the wire (10 bits at
+// 57600 bit/s, 173.61 µs) is a whole number of them.
+constexpr std::int64_t kTicksPerUs = 18;
+constexpr std::int64_t kTicksPerMs = 1000 * kTicksPerUs;
+constexpr std::int64_t kTicksPerByte = 10 * 1000000 * kTicksPerUs / 57600;
+static_assert(kTicksPerByte * 57600 == 10 * 1000000 * kTicksPerUs, "a byte must take whole ticks");
+
+constexpr std::int64_t kPartialTimeout = 500 * kTicksPerMs;
+constexpr std::int64_t kSplitGap = 2 * kTicksPerMs;
+constexpr std::int64_t kStrayLead = 1 * kTicksPerMs;
 constexpr std::uint8_t kStrayByte = 0xE5;
 
 ClockReading systemClock() {
@@ -126,23 +134,27 @@ Simulator::Simulator(int model, const std::string& moduleNumber)
 
 Simulator::~Simulator() = default;
 
-std::int64_t Simulator::wireMs(std::size_t bytes) const {
-    // 10 bits a byte at 57600 bit/s, rounded up to whole milliseconds.
-    return faults_.wire ? static_cast<std::int64_t>((bytes * 10 * 1000 + 57599) / 57600) : 0;
+Simulator::Ticks Simulator::wireTicks(std::size_t bytes) const {
+    return faults_.wire ? static_cast<Ticks>(bytes) * kTicksPerByte : 0;
 }
 
-void Simulator::receive(const Bytes& bytes, std::int64_t nowMs) {
-    if (!rx_.empty() && nowMs - lastRxMs_ > kPartialTimeoutMs) {
+double Simulator::wireUs(std::size_t bytes) const {
+    return static_cast<double>(wireTicks(bytes)) / kTicksPerUs;
+}
+
+void Simulator::receiveUs(const Bytes& bytes, std::int64_t nowUs) {
+    const Ticks now = nowUs * kTicksPerUs;
+    if (!rx_.empty() && now - lastRx_ > kPartialTimeout) {
         say("!! incomplete frame dropped: " + hex(rx_));
         ++counts_.rejected;
         rx_.clear();
     }
-    lastRxMs_ = nowMs;
+    lastRx_ = now;
     rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-    parse(nowMs);
+    parse(now);
 }
 
-void Simulator::parse(std::int64_t nowMs) {
+void Simulator::parse(Ticks now) {
     while (!rx_.empty()) {
         if (rx_[0] != 0xAA && rx_[0] != 0x5F) {
             std::size_t junk = 1;
@@ -168,7 +180,8 @@ void Simulator::parse(std::int64_t nowMs) {
         } else {
             f.code = f.raw[1];
         }
-        process(f, nowMs + wireMs(total));
+        // The frame has arrived when its last byte has crossed the wire.
+        process(f, now + wireTicks(total));
     }
 }
 
@@ -203,7 +216,7 @@ bool Simulator::wellFormed(const Frame& f, std::string& why) const {
     return true;
 }
 
-void Simulator::process(const Frame& f, std::int64_t arrivalMs) {
+void Simulator::process(const Frame& f, Ticks arrival) {
     say("<- " + hex(f.raw));
     std::string why;
     if (!wellFormed(f, why)) {
@@ -252,35 +265,37 @@ void Simulator::process(const Frame& f, std::int64_t arrivalMs) {
         say("   carried out; the answer is lost on the way back");
         return;
     }
-    schedule(answers, arrivalMs, f);
+    schedule(answers, arrival, f);
 }
 
-void Simulator::schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs, const Frame& request) {
+void Simulator::schedule(const std::vector<Answer>& answers, Ticks arrival, const Frame& request) {
     char to[48];
     if (request.longForm) std::snprintf(to, sizeof to, "to %02X seq %02X", request.code, request.seq);
     else std::snprintf(to, sizeof to, "to %02X", request.code);
     // A late answer keeps the line free: what is answered meanwhile (the
     // bridge's resend) goes out first, the late one after it.
     const bool late = faults_.lateAnswers > 0 && !answers.empty();
-    std::int64_t at = late ? arrivalMs + faults_.lateMs : std::max(arrivalMs + faults_.latencyMs, busyUntil_);
+    Ticks at = late ? arrival + faults_.lateMs * kTicksPerMs
+                    : std::max(arrival + faults_.latencyMs * kTicksPerMs, busyUntil_);
     if (late) {
         --faults_.lateAnswers;
         ++counts_.answersLate;
         say("   answered " + std::to_string(faults_.lateMs) + " ms late");
     }
     const std::string note = std::string(to) + (late ? ", late" : "");
+    // A chunk is due when its last byte has crossed the wire.
     for (const Answer& a : answers) {
-        at += a.delayMs;
+        at += a.delayMs * kTicksPerMs;
         if (faults_.stray) {
             faults_.stray = false;
             queue(at, {kStrayByte}, "stray byte");
-            at += 1 + wireMs(1);
+            at += kStrayLead + wireTicks(1);
         }
         const std::size_t step = faults_.split > 0 ? static_cast<std::size_t>(faults_.split) : a.bytes.size();
         for (std::size_t i = 0; i < a.bytes.size(); i += step) {
             const std::size_t len = std::min(step, a.bytes.size() - i);
-            if (i > 0) at += kSplitGapMs;
-            at += wireMs(len);
+            if (i > 0) at += kSplitGap;
+            at += wireTicks(len);
             queue(at, Bytes(a.bytes.begin() + static_cast<long>(i), a.bytes.begin() + static_cast<long>(i + len)), note);
         }
     }
@@ -288,15 +303,16 @@ void Simulator::schedule(const std::vector<Answer>& answers, std::int64_t arriva
 }
 
 // In the order they are due; equal times keep the order they were queued in.
-void Simulator::queue(std::int64_t at, Bytes bytes, const std::string& to) {
+void Simulator::queue(Ticks at, Bytes bytes, const std::string& to) {
     auto it = out_.end();
     while (it != out_.begin() && std::prev(it)->at > at) --it;
     out_.insert(it, Due{at, std::move(bytes), to});
 }
 
-std::vector<Bytes> Simulator::take(std::int64_t nowMs) {
+std::vector<Bytes> Simulator::takeUs(std::int64_t nowUs) {
+    const Ticks now = nowUs * kTicksPerUs;
     std::vector<Bytes> due;
-    while (!out_.empty() && out_.front().at <= nowMs) {
+    while (!out_.empty() && out_.front().at <= now) {
         say("-> " + hex(out_.front().bytes) + "   (" + out_.front().to + ")");
         due.push_back(std::move(out_.front().bytes));
         out_.pop_front();
@@ -304,7 +320,13 @@ std::vector<Bytes> Simulator::take(std::int64_t nowMs) {
     return due;
 }
 
-std::int64_t Simulator::nextDue() const { return out_.empty() ? -1 : out_.front().at; }
+std::int64_t Simulator::nextDueUs() const {
+    return out_.empty() ? -1 : (out_.front().at + kTicksPerUs - 1) / kTicksPerUs;
+}
+
+std::int64_t Simulator::nextDue() const {
+    return out_.empty() ? -1 : (out_.front().at + kTicksPerMs - 1) / kTicksPerMs;
+}
 
 std::string Simulator::help() {
     return "silent K | drop-answer K | drop-code CODE | refuse CODE | error-word WORD | split K | stray | paper-out [on|off] | "

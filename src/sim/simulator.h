@@ -4,6 +4,11 @@
 // answer bytes when they are due. Time is given by the caller (a real clock
 // in the program, a virtual one in tests), so a whole conversation with
 // latencies and silences can run in an instant.
+//
+// Due times are kept in ticks of 1/18 µs: a byte's 10 bits at 57600 bit/s
+// take exactly 3125 of them, so the wire time of any number of frames and
+// chunks adds up without rounding. Callers speak microseconds or, on a
+// millisecond clock, milliseconds.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -21,12 +26,23 @@ public:
     ~Simulator();
 
     int model() const { return model_; }
-    // Bytes written by the bridge at time nowMs.
-    void receive(const Bytes& bytes, std::int64_t nowMs);
-    // Answer chunks due by nowMs, oldest first.
-    std::vector<Bytes> take(std::int64_t nowMs);
-    // When the next chunk is due; -1 when nothing is waiting.
+    // Bytes written by the bridge at time nowUs (microseconds).
+    void receiveUs(const Bytes& bytes, std::int64_t nowUs);
+    // Answer chunks due by nowUs, oldest first.
+    std::vector<Bytes> takeUs(std::int64_t nowUs);
+    // The first microsecond at which the next chunk is due; -1 when nothing
+    // is waiting.
+    std::int64_t nextDueUs() const;
+
+    // The same on a millisecond clock. nextDue() is rounded up, so
+    // take(nextDue()) always delivers the chunk it announced.
+    void receive(const Bytes& bytes, std::int64_t nowMs) { receiveUs(bytes, nowMs * 1000); }
+    std::vector<Bytes> take(std::int64_t nowMs) { return takeUs(nowMs * 1000); }
     std::int64_t nextDue() const;
+
+    // The time bytes take on the wire with `wire on` (zero otherwise), in
+    // microseconds, not rounded: 14 bytes are 2430.55 µs.
+    double wireUs(std::size_t bytes) const;
 
     // A console line ("silent 3", "refuse 0x10", ...). Returns an empty text
     // when understood, otherwise what is wrong.
@@ -53,12 +69,13 @@ public:
     const Counts& counts() const { return counts_; }
 
 private:
-    void parse(std::int64_t nowMs);
-    void process(const Frame& f, std::int64_t arrivalMs);
+    using Ticks = std::int64_t;  // 1/18 µs
+    void parse(Ticks now);
+    void process(const Frame& f, Ticks arrival);
     bool wellFormed(const Frame& f, std::string& why) const;
-    void schedule(const std::vector<Answer>& answers, std::int64_t arrivalMs, const Frame& request);
-    void queue(std::int64_t at, Bytes bytes, const std::string& to);
-    std::int64_t wireMs(std::size_t bytes) const;
+    void schedule(const std::vector<Answer>& answers, Ticks arrival, const Frame& request);
+    void queue(Ticks at, Bytes bytes, const std::string& to);
+    Ticks wireTicks(std::size_t bytes) const;
     void say(const std::string& s) const {
         if (log) log(s);
     }
@@ -70,14 +87,14 @@ private:
     std::function<ClockReading()> clock_;
     std::unique_ptr<Device> device_;
     Bytes rx_;
-    std::int64_t lastRxMs_ = 0;
+    Ticks lastRx_ = 0;
     struct Due {
-        std::int64_t at;
+        Ticks at;
         Bytes bytes;
         std::string to;  // the frame it answers, for the log
     };
     std::deque<Due> out_;
-    std::int64_t busyUntil_ = 0;
+    Ticks busyUntil_ = 0;  // the line back to the bridge is taken until then
     Bytes lastCarriedOut_;
     std::vector<Answer> lastAnswers_;
     Counts counts_;

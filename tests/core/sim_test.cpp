@@ -386,20 +386,66 @@ TEST(SimulatorFaults, SilenceLostAnswersAndResends) {
 }
 
 TEST(SimulatorFaults, TimingOfAnswers) {
+    // A byte is 10 bits at 57600 bit/s: 173.61 µs. The drawer frame is 12
+    // bytes (2083.33 µs), its answer 14 (2430.56 µs). A chunk is due, to the
+    // microsecond rounded up, when its last byte has crossed the wire.
     const Bytes drawer = frame(1, 3, 0x29, {});
-    {
+    struct Case {
+        std::vector<const char*> setup;
+        std::vector<std::int64_t> dueUs;  // each chunk's, in order
+    } cases[] = {
+        {{}, {0}},
+        {{"latency 40"}, {40000}},
+        {{"wire on"}, {4514}},                             // 4513.89
+        {{"wire on", "latency 40"}, {44514}},
+        {{"wire on", "split 5"}, {2952, 5820, 8514}},      // 17 bytes; 22 bytes + 2 ms; 26 bytes + 4 ms
+        {{"wire on", "stray"}, {2084, 5688}},              // the stray byte on arrival; 1 ms + 15 bytes later
+        {{"wire on", "late 100 1"}, {104514}},             // 100 ms after arrival, then 14 bytes
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const char* s : c.setup) what += std::string(s) + "; ";
+        SCOPED_TRACE(what);
         Device dev(1);
-        dev.sim.command("latency 40");
-        dev.sim.receive(drawer, 100);
-        EXPECT_TRUE(dev.sim.take(139).empty());
-        EXPECT_EQ(dev.sim.take(140).size(), 1u);
+        for (const char* s : c.setup) ASSERT_EQ(dev.sim.command(s), "");
+        dev.sim.receiveUs(drawer, 0);
+        std::vector<std::int64_t> due;
+        for (std::int64_t at; (at = dev.sim.nextDueUs()) >= 0 && due.size() < 10;) {
+            if (at > 0) {
+                EXPECT_TRUE(dev.sim.takeUs(at - 1).empty()) << "early at " << at;
+            }
+            EXPECT_EQ(dev.sim.takeUs(at).size(), 1u) << at;
+            due.push_back(at);
+        }
+        EXPECT_EQ(due, c.dueUs);
     }
     {
-        // 12 bytes in and 14 out at 57600 bit/s: about 2.1 ms and 2.4 ms.
+        // On a millisecond clock the due time is rounded up: the answer of a
+        // frame written at 10 ms is due at 14.514 ms and taken at 15.
         Device dev(1);
         dev.sim.command("wire on");
-        dev.sim.receive(drawer, 0);
-        EXPECT_EQ(dev.sim.nextDue(), 3 + 3);
+        dev.sim.receive(drawer, 10);
+        EXPECT_EQ(dev.sim.nextDue(), 15);
+        EXPECT_TRUE(dev.sim.take(14).empty());
+        EXPECT_EQ(dev.sim.take(15).size(), 1u);
+        EXPECT_EQ(dev.sim.nextDue(), -1);
+    }
+    {
+        // A hundred frames, each written as the last answer came in: the wire
+        // time adds up to a hundred times 4513.89 µs, give or take the
+        // rounding up to whole microseconds, not whole milliseconds per chunk.
+        Device dev(1);
+        dev.sim.command("wire on");
+        std::int64_t t = 0;
+        for (int i = 0; i < 100; ++i) {
+            dev.sim.receiveUs(drawer, t);
+            t = dev.sim.nextDueUs();
+            ASSERT_EQ(dev.sim.takeUs(t).size(), 1u);
+        }
+        const double exact = 100 * (dev.sim.wireUs(12) + dev.sim.wireUs(14));
+        EXPECT_NEAR(exact, 451388.9, 0.1);
+        EXPECT_GE(static_cast<double>(t), exact);
+        EXPECT_LE(static_cast<double>(t), exact + 100);
     }
     {
         Device dev(1);
