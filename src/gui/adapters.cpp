@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,6 +24,19 @@ LocalDateTime QtClock::now() {
     const QDate d = t.date();
     const QTime c = t.time();
     return {d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), c.msec()};
+}
+
+std::int64_t QtClock::steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The whole milliseconds in the event loop (windows keep painting), the
+// rest asleep: nothing of the conversation runs during a pause anyway.
+void QtClock::pauseUs(std::int64_t us) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    if (us >= 1000) pause(static_cast<int>(us / 1000));
+    std::this_thread::sleep_until(end);
 }
 
 void QtClock::pause(int ms) {

@@ -16,6 +16,8 @@ public:
     // Runs a local event loop that ignores the operator's input, so the
     // window keeps painting during the long pauses.
     void pause(int ms) override;
+    std::int64_t steadyUs() override;
+    void pauseUs(std::int64_t us) override;
 };
 
 class QtRandom : public Random {

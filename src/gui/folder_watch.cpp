@@ -11,6 +11,7 @@ namespace kestora::gui {
 
 namespace {
 
+constexpr int kSafetyMs = 3000;
 constexpr std::uint32_t kEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
     IN_ONLYDIR;
@@ -39,6 +40,18 @@ FolderWatch::FolderWatch(App& app, std::function<void()> tick, QObject* parent)
     }
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    safety_ = new QTimer(this);
+    connect(safety_, &QTimer::timeout, this, [this] {
+        for (Watch* w : {&receipts_, &commands_})
+            if (w->wd >= 0) app_.intake.scan(w->folder, w->bonOnly).changed();
+        if (app_.Form1.Timer.enabled()) tick_();
+    });
+    safety_->start(kSafetyMs);
+}
+
+bool FolderWatch::quiet() {
+    if (fd_ < 0 || receipts_.wd < 0 || commands_.wd < 0) return false;
+    return !app_.intake.scan(receipts_.folder, true).needsTicks() && !app_.intake.scan(commands_.folder, false).needsTicks();
 }
 
 FolderWatch::~FolderWatch() {

@@ -7,6 +7,7 @@
 // once.
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     // Follows the folders the configuration names now; nothing to do when
     // they are the ones watched.
     void follow();
+    // Both folders watched and nothing to find without an event: intake's
+    // periodic tick can rest.
+    bool quiet();
 
 private:
     struct Watch {
@@ -36,6 +40,7 @@ private:
     std::function<void()> tick_;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer* safety_ = nullptr;  // every few seconds the watched folders are listed all the same
     Watch receipts_, commands_;
 };
 

@@ -70,13 +70,19 @@ void Runtime::tcpLost() { app_->link.tcpLost(); }
 
 void Runtime::syncTimers() {
     for (auto& b : timers_) {
-        if (b.epoch == b.core->epoch() && b.running == b.core->enabled()) continue;
+        const bool intake = b.core == &app_->Form1.Timer;
+        const bool enabled = b.core->enabled();
+        // Intake's periodic tick rests while the watcher has nothing for it:
+        // a folder event, intake switched on and the safety net tick instead.
+        const bool ticking = enabled && !(intake && folderWatch_->quiet());
+        const bool restarted = b.epoch != b.core->epoch();  // switched on or off, or a new interval
+        if (!restarted && b.running == ticking) continue;
         b.epoch = b.core->epoch();
-        b.running = b.core->enabled();
-        if (b.running) b.timer->start(b.core->interval());
-        else b.timer->stop();
+        b.running = ticking;
+        if (!ticking) b.timer->stop();
+        else if (restarted || !b.timer->isActive()) b.timer->start(b.core->interval());
         // Intake switched on: a file already announced is taken at once.
-        if (b.running && b.core == &app_->Form1.Timer) QTimer::singleShot(0, this, [this] { intakeTick(); });
+        if (intake && restarted && enabled) QTimer::singleShot(0, this, [this] { intakeTick(); });
     }
 }
 

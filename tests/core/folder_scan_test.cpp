@@ -47,7 +47,7 @@ TEST(FolderScan, WatchedAFileIsTakenOnTheFirstTickAfterItsWriterClosedIt) {
     EXPECT_EQ(f.tick(), "");
     f.put("a.bon", "being written");
     f.scan.changed();  // it was created
-    for (int i = 0; i < 3 * FolderScan::kSafetyTicks; ++i)
+    for (int i = 0; i < 300; ++i)
         ASSERT_EQ(f.tick(), "") << "never before its writer closes it, however long it waits (tick " << i << ")";
     f.scan.ready("a.bon");
     EXPECT_EQ(f.tick(), "a.bon") << "no second tick to wait for";
@@ -65,13 +65,17 @@ TEST(FolderScan, WatchedAndIdleTheFolderIsListedOnlyWhenSomethingChanged) {
     f.scan.watch(true);
     f.tick();
     const auto first = f.scan.listings();
-    for (int i = 0; i < FolderScan::kSafetyTicks - 1; ++i) f.tick();
+    EXPECT_FALSE(f.scan.needsTicks()) << "the front end need not tick";
+    for (int i = 0; i < 1000; ++i) f.tick();
     EXPECT_EQ(f.scan.listings(), first) << "no listing while nothing changed";
-    f.tick();
-    EXPECT_EQ(f.scan.listings(), first + 1) << "the safety net lists every few seconds";
     f.scan.changed();
+    EXPECT_TRUE(f.scan.needsTicks());
     f.tick();
-    EXPECT_EQ(f.scan.listings(), first + 2);
+    EXPECT_EQ(f.scan.listings(), first + 1);
+    f.put("a.bon");
+    f.scan.overflowed();
+    f.tick();
+    EXPECT_TRUE(f.scan.needsTicks()) << "a file found after lost events waits for its second tick";
 }
 
 TEST(FolderScan, FilesNeverAnnouncedAreSettledByTwoTicks) {

@@ -167,6 +167,38 @@ TEST(Disciplines, ServiceArmsTheWatchdogAndKeepsACopy) {
     EXPECT_FALSE(a.sender.TimerKasa.enabled());
 }
 
+// The receipt's record goes to the disk inside the pause before the frame:
+// the pause is shortened by the time it took, to the microsecond, and never
+// made longer; a clock without a steady time pauses as prescribed.
+TEST(Disciplines, TheRecordsTimeIsPartOfTheReceiptPause) {
+    struct Case {
+        const char* what;
+        std::int64_t recordUs;  // -1: no steady clock
+        std::vector<std::int64_t> pausesUs;
+    };
+    const Case cases[] = {
+        {"a record of 1.3 ms", 1300, {48700}},
+        {"a record longer than the pause", 60000, {}},
+        {"no steady clock", -1, {50000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        b.writeWorkingConfig("", 1);
+        b.activate();
+        std::int64_t now = 1000000;
+        std::vector<std::int64_t> pauses;
+        Sender s(b.app().link, b.app().settings, [&](int ms) { pauses.push_back(std::int64_t{ms} * 1000); },
+                 c.recordUs < 0 ? std::function<std::int64_t()>{} : [&] { return now; },
+                 [&](std::int64_t us) { pauses.push_back(us); });
+        s.onReceiptFrame = [&] { now += std::max<std::int64_t>(c.recordUs, 0); };
+        b.serial.written.clear();
+        s.sendReceipt(b.app().commands.commandFrame(0x0B), 50);
+        EXPECT_EQ(pauses, c.pausesUs);
+        EXPECT_EQ(b.serial.written.size(), 1u) << "the frame goes out after it";
+    }
+}
+
 TEST(Disciplines, AWriteThatFailsHasArmedTheWatchdogFirst) {
     Bench b;
     b.writeWorkingConfig("", 4);

@@ -30,7 +30,8 @@ App::App(const Ports& p, const fs::path& dir)
                FrmKonf.EdtTraceBon, FrmKonf.EdtTraceToCam, FrmKonf.EdtTraceFromCam,
                FrmKonf.EdtTraceArh, FrmKonf.EdtDuzina, [this] { return shortDateFormat(); }},
       op(Dialog, loggedOperator, [this] { sync(); }),
-      sender(link, settings, [this](int ms) { pause(ms); }),
+      sender(link, settings, [this](int ms) { pause(ms); }, [this] { return ports.clock->steadyUs(); },
+             [this](std::int64_t us) { pauseUs(us); }),
       artikli(setArtikli, dir / "artikli.dat"),
       moves(settings, *p.clock, op, receipt.ErrorText, sender.FrameSeq),
       commands(sender, settings, op, *p.clock, *p.systemClock, receipt),
@@ -128,11 +129,14 @@ void App::deferrableEntry(const std::function<void()>& handler) {
     entry(handler);
 }
 
-void App::pause(int ms) {
+void App::pause(int ms) { pauseUs(std::int64_t{ms} * 1000); }
+
+void App::pauseUs(std::int64_t us) {
     sync();
     ++pauseDepth_;
     struct Leave { int& depth; ~Leave() { --depth; } } leave{pauseDepth_};
-    ports.clock->pause(ms);
+    if (us % 1000 == 0) ports.clock->pause(static_cast<int>(us / 1000));
+    else ports.clock->pauseUs(us);
 }
 
 }  // namespace kestora

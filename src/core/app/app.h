@@ -106,6 +106,7 @@ public:
     void deferrableEntry(const std::function<void()>& handler);
     // A fixed pause of the conversation.
     void pause(int ms);
+    void pauseUs(std::int64_t us);
     bool pausing() const { return pauseDepth_ > 0; }
 
     void sync() { if (ports.view) ports.view->sync(); }

@@ -27,6 +27,11 @@ public:
     virtual LocalDateTime now() = 0;
     // Blocks the conversation for ms milliseconds (50 ... 10000).
     virtual void pause(int ms) = 0;
+    // A steady time in microseconds, for work done inside a pause; 0 where
+    // time moves only by pauses (a virtual clock).
+    virtual std::int64_t steadyUs() { return 0; }
+    // A pause to the microsecond, where the clock can keep one.
+    virtual void pauseUs(std::int64_t us) { pause(static_cast<int>((us + 999) / 1000)); }
 };
 
 class Random {

@@ -51,7 +51,6 @@ std::optional<FolderScan::Look> FolderScan::lookAt(const fs::path& file) {
 void FolderScan::list() {
     ++listings_;
     stale_ = false;
-    ticks_ = 0;
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -111,7 +110,7 @@ bool FolderScan::takeable(const std::string& name) {
 }
 
 bool FolderScan::next(std::string& name) {
-    if (!watched_ || stale_ || !unannounced_.empty() || ++ticks_ >= kSafetyTicks) list();
+    if (needsTicks()) list();
     for (const std::string& n : names_) {
         if (!takeable(n)) continue;
         name = n;

@@ -7,9 +7,10 @@
 // same (size, time) on two ticks in a row.
 //
 // Watched (the front end reports the folder's events): the folder is listed
-// only when something changed in it, after lost events, and every
-// kSafetyTicks ticks; a file is taken on the first tick after its writer
-// closed it or it was renamed into the folder. Files found by the first
+// only when something changed in it and after lost events (the front end
+// also says "changed" every few seconds, as a safety net); a file is taken
+// on the first tick after its writer closed it or it was renamed into the
+// folder. Files found by the first
 // listing or after lost events were never announced: the two-tick rule
 // applies to them.
 //
@@ -27,8 +28,6 @@ namespace kestora {
 
 class FolderScan {
 public:
-    static constexpr int kSafetyTicks = 100;  // 3 s of 30 ms ticks
-
     FolderScan(std::string folder, bool bonOnly) : folder_(std::move(folder)), bonOnly_(bonOnly) {}
 
     // The front end's watcher: whether its events can be trusted.
@@ -43,6 +42,9 @@ public:
 
     // The first file to take now, in name order; false when there is none.
     bool next(std::string& name);
+    // Whether ticks can find anything without an event first: polled, a
+    // change not yet listed, or files waiting for the two-tick rule.
+    bool needsTicks() const { return !watched_ || stale_ || !unannounced_.empty(); }
     // The file failed to be read: passed over until it changes.
     void passOver(const std::string& name);
     // How many times the folder was listed (for tests and benchmarks).
@@ -66,7 +68,6 @@ private:
     bool stale_ = true;
     bool firstListing_ = true;
     bool unannouncedAll_ = false;  // the next listing follows lost events
-    int ticks_ = 0;
     std::uint64_t listings_ = 0;
     std::vector<std::string> names_;           // the last listing's candidates, sorted
     std::map<std::string, Look> seen_;         // two-tick rule: how each looked at the last listing

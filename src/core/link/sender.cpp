@@ -23,8 +23,16 @@ void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
     TimerKasa.setEnabled(true);
     ReceiptRetries = 0;
     if (settings_.device().storesReceiptCopy) ReceiptFrame = frame.bytes;
+    // The record of the receipt goes to the disk before the frame, and the
+    // time that takes is part of the pause before it, not added to it.
+    const std::int64_t start = steadyUs_ ? steadyUs_() : 0;
     if (onReceiptFrame) onReceiptFrame();
-    if (pauseMs > 0) pause_(pauseMs);
+    if (pauseMs > 0) {
+        const std::int64_t spent = steadyUs_ ? steadyUs_() - start : 0;
+        const std::int64_t left = std::int64_t{pauseMs} * 1000 - spent;
+        if (spent == 0 || !pauseUs_) pause_(pauseMs);
+        else if (left > 0) pauseUs_(left);
+    }
     write(frame);
 }
 

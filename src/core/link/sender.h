@@ -19,8 +19,12 @@ namespace kestora {
 
 class Sender {
 public:
-    Sender(DeviceLink& link, const Settings& settings, std::function<void(int)> pause)
-        : link_(link), settings_(settings), pause_(std::move(pause)) {}
+    // pauseUs: a pause to the microsecond (the receipt's, shortened by the
+    // time its record took); steadyUs: a steady clock, 0 on a virtual one.
+    Sender(DeviceLink& link, const Settings& settings, std::function<void(int)> pause,
+           std::function<std::int64_t()> steadyUs = {}, std::function<void(std::int64_t)> pauseUs = {})
+        : link_(link), settings_(settings), pause_(std::move(pause)), steadyUs_(std::move(steadyUs)),
+          pauseUs_(std::move(pauseUs)) {}
 
     std::uint32_t FrameSeq = 0;
     RxBufferState rx;
@@ -104,6 +108,8 @@ private:
     DeviceLink& link_;
     const Settings& settings_;
     std::function<void(int)> pause_;
+    std::function<std::int64_t()> steadyUs_;
+    std::function<void(std::int64_t)> pauseUs_;
 };
 
 }  // namespace kestora
