@@ -3,8 +3,8 @@
 // runs at 57600 bit/s, on the virtual clock. "ratio" is the time the loop
 // took divided by its wire floor (every frame and answer byte at 10 bits);
 // "ratio_ms_steps" divides by the floor on the virtual clock, whose answers
-// arrive on whole milliseconds (each frame's wire time rounded up), so what
-// it shows above 1 is time the bridge itself adds;
+// arrive on whole milliseconds (each round trip's wire time rounded up), so
+// what it shows above 1 is time the bridge itself adds;
 // "save_ms" is the one save of the table when the window closes (the loops
 // themselves do not save per answer); the CPU time is the bridge's and the
 // simulator's together.

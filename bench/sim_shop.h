@@ -22,7 +22,14 @@ struct SimShop {
             const std::size_t end = std::min(l.size(), l.find("   ("));  // an answer names its frame after the hex
             const long long bytes = static_cast<long long>((end - 3 + 1) / 3);
             wireBytes += bytes;
-            wireSteppedMs += (bytes * 10 * 1000 + 57599) / 57600;
+            // A frame and its answer cross the wire in one exact stretch of
+            // time, delivered on the virtual clock's next whole millisecond.
+            if (l[0] == '<') {
+                roundTripBytes_ = bytes;
+                return;
+            }
+            wireSteppedMs += ((roundTripBytes_ + bytes) * 10 * 1000 + 57599) / 57600;
+            roundTripBytes_ = 0;
         };
         ports = {&clock, &random, &link, &link, &systemClock, &op, &view};
         app = std::make_unique<App>(ports, dir);
@@ -41,9 +48,9 @@ struct SimShop {
     }
     // The wire time of the bytes counted so far, 10 bits each.
     double wireMs() const { return static_cast<double>(wireBytes) * 10 * 1000 / 57600; }
-    // The same with each frame rounded up to the virtual clock's whole
-    // milliseconds: the least the loop can take on that clock, so time
-    // above it is the bridge's own.
+    // The same with each round trip (a frame and its answer) rounded up to
+    // the virtual clock's whole milliseconds: the least the loop can take on
+    // that clock, so time above it is the bridge's own.
     double wireSteppedFloorMs() const { return static_cast<double>(wireSteppedMs); }
 
     std::filesystem::path dir;
@@ -58,6 +65,9 @@ struct SimShop {
     std::unique_ptr<App> app;
     std::unique_ptr<sim::VirtualLoop> loop;
     long long wireBytes = 0, wireSteppedMs = 0;
+
+private:
+    long long roundTripBytes_ = 0;
 };
 
 }  // namespace kestora::bench
