@@ -4,6 +4,7 @@
 // the configuration that points the bridge at it.
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,5 +76,28 @@ inline void writeShopConfig(const std::filesystem::path& dir, int model, const s
         << "\nDuzina=33\nPort=3\nModel=" << model << "\nIBFM=123456\nIsprazniBonFolder=1\n"
         << (tcp ? "Konekcija=1\nIP=" + place + "\n" : "Konekcija=0\nIP=\n[Portovi]\nCOM3=" + place + "\n");
 }
+
+// A shop folder with its device (bread under number 5 unless told otherwise)
+// and the configuration pointing at it; the device stops and the folder goes
+// at the end.
+struct Shop {
+    explicit Shop(int model, const std::vector<sim::ArticleSpec>& articles = {{5, "HLEB", 4500, 2, "8600000000011"}})
+        : dir(shopFolder()), device(startDevice(dir, model, articles)) {
+        writeShopConfig(dir, model, devicePlace(*device));
+    }
+    ~Shop() {
+        stopDevice();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void stopDevice() {
+        if (!device) return;
+        device->signal(SIGTERM);
+        device->wait();
+        device.reset();
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<Process> device;
+};
 
 }  // namespace kestora::test

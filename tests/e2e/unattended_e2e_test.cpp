@@ -38,9 +38,8 @@ std::unique_ptr<Process> bridge(const fs::path& workdir) {
 TEST(OneBridgePerFolder, ASecondBridgeRefusesToStartAndNamesTheFirst) {
     for (const bool sameWorkdir : {true, false}) {
         SCOPED_TRACE(sameWorkdir ? "the same working folder" : "another working folder naming the same four folders");
-        const fs::path dir = shopFolder();
-        auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
-        writeShopConfig(dir, 1, devicePlace(*device));
+        Shop shop(1);
+        const fs::path& dir = shop.dir;
         fs::path second = dir;
         if (!sameWorkdir) {
             second = dir / "second";
@@ -59,17 +58,14 @@ TEST(OneBridgePerFolder, ASecondBridgeRefusesToStartAndNamesTheFirst) {
         EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon"));
         first->signal(SIGTERM);
         first->wait();
-        device->signal(SIGTERM);
-        device->wait();
+        shop.stopDevice();
         EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1) << "printed once";
-        fs::remove_all(dir);
     }
 }
 
 TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
-    const fs::path dir = shopFolder();
-    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
-    writeShopConfig(dir, 1, devicePlace(*device));
+    Shop shop(1);
+    const fs::path& dir = shop.dir;
     {
         auto first = bridge(dir);
         waitForLock(dir);
@@ -81,17 +77,14 @@ TEST(OneBridgePerFolder, ALockLeftByAKilledBridgeDoesNotBlock) {
     EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << again->output;
     again->signal(SIGTERM);
     EXPECT_EQ(again->wait(), 0);
-    device->signal(SIGTERM);
-    device->wait();
-    fs::remove_all(dir);
+    shop.stopDevice();
 }
 
 TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run the bridge as nobody";
-    const fs::path dir = shopFolder();
-    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
-    writeShopConfig(dir, 1, devicePlace(*device));
-    fs::permissions(devicePlace(*device), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    Shop shop(1);
+    const fs::path& dir = shop.dir;
+    fs::permissions(devicePlace(*shop.device), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
     for (const char* name : {"00016.bon", "00017.bon", "00018.bon"}) dropReceipt(dir, name);
     fs::permissions(dir, fs::perms::all);
     for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::all);
@@ -113,16 +106,13 @@ TEST(NoFileBlocksTheOthers, AnUnreadableReceiptIsPassedOverUntilItChanges) {
     EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << bridge.output;
     bridge.signal(SIGTERM);
     bridge.wait();
-    device->signal(SIGTERM);
-    device->wait();
+    shop.stopDevice();
     EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 3);
-    fs::remove_all(dir);
 }
 
 TEST(Signals, ASecondSignalWhileTheClosingQuestionWaitsTakesTheCautiousAnswer) {
-    const fs::path dir = shopFolder();
-    auto device = startDevice(dir, 5, {});
-    writeShopConfig(dir, 5, devicePlace(*device));
+    Shop shop(5, {});
+    const fs::path& dir = shop.dir;
     auto b = bridge(dir);
     waitForLock(dir);
     b->waitFor("\x01", 500);
@@ -132,18 +122,15 @@ TEST(Signals, ASecondSignalWhileTheClosingQuestionWaitsTakesTheCautiousAnswer) {
     EXPECT_EQ(b->wait(5000), 0) << b->output;
     b->waitFor("\x01", 100);
     EXPECT_NE(b->output.find("(izabrano: Ne)"), std::string::npos) << b->output;
-    device->signal(SIGTERM);
-    device->wait();
+    shop.stopDevice();
     EXPECT_EQ(slurp(dir / "journal.txt").find("exit-printer-mode"), std::string::npos) << "the cautious answer sends nothing";
-    fs::remove_all(dir);
 }
 
 // A receipt written in place, with pauses longer than many ticks inside the
 // write, is taken only once its writer has closed it.
 TEST(Watcher, AReceiptWrittenInPlaceIsNotTakenBeforeItsWriterClosesIt) {
-    const fs::path dir = shopFolder();
-    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
-    writeShopConfig(dir, 1, devicePlace(*device));
+    Shop shop(1);
+    const fs::path& dir = shop.dir;
     auto b = bridge(dir);
     waitForLock(dir);
     b->waitFor("\x01", 300);
@@ -159,11 +146,9 @@ TEST(Watcher, AReceiptWrittenInPlaceIsNotTakenBeforeItsWriterClosesIt) {
     EXPECT_TRUE(waitUntilGone(dir / "Bon" / "00017.bon")) << b->output;
     b->signal(SIGTERM);
     b->wait();
-    device->signal(SIGTERM);
-    device->wait();
+    shop.stopDevice();
     EXPECT_FALSE(fs::exists(dir / "IzKase" / "00017.err")) << slurp(dir / "IzKase" / "00017.opis");
     EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1);
-    fs::remove_all(dir);
 }
 
 // Each link that cannot be had says where and why, on standard error and in
