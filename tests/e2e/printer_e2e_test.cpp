@@ -22,26 +22,27 @@ bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
 
 struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
     void SetUp() override {
-        dir = shopFolder();
-        const bool tcp = GetParam();
-        // The printer's memory: bread under 5, milk under 9.
-        device = startDevice(dir, 4, {{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}}, tcp);
+        // The printer's memory: bread under 5, milk under 9; over TCP or serial.
+        shop = std::make_unique<Shop>(
+            4, std::vector<sim::ArticleSpec>{{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}},
+            GetParam());
+        dir = shop->dir;
+        device = shop->device.get();
         EXPECT_FALSE(devicePlace(*device).empty()) << device->output;
-        writeShopConfig(dir, 4, devicePlace(*device), tcp);
         kestora = std::make_unique<Process>(
             std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
     }
     void TearDown() override {
         kestora->signal(SIGTERM);
         EXPECT_EQ(kestora->wait(), 0);
-        device->signal(SIGTERM);
-        device->wait();
-        fs::remove_all(dir);
+        shop.reset();
     }
     std::string journal() const { return slurp(dir / "journal.txt"); }
 
+    std::unique_ptr<Shop> shop;
     fs::path dir;
-    std::unique_ptr<Process> device, kestora;
+    Process* device = nullptr;
+    std::unique_ptr<Process> kestora;
 };
 
 TEST_P(PrinterEndToEnd, AReceiptIsArchivedUnderItsReceiptNumber) {

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 struct RegisterArticlesEndToEnd : ::testing::TestWithParam<int> {
     void SetUp() override {
-        dir = shopFolder();
-        device = startDevice(dir, GetParam(),
-                             {{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}});
+        shop = std::make_unique<Shop>(
+            GetParam(), std::vector<sim::ArticleSpec>{{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}});
+        dir = shop->dir;
+        device = shop->device.get();
         EXPECT_FALSE(devicePlace(*device).empty()) << device->output;
-        writeShopConfig(dir, GetParam(), devicePlace(*device));
         kestora = std::make_unique<Process>(
             std::vector<std::string>{KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()});
         ::usleep(300000);
@@ -30,9 +30,7 @@ struct RegisterArticlesEndToEnd : ::testing::TestWithParam<int> {
     void TearDown() override {
         kestora->signal(SIGTERM);
         EXPECT_EQ(kestora->wait(), 0);
-        device->signal(SIGTERM);
-        device->wait();
-        fs::remove_all(dir);
+        shop.reset();
     }
     // Waits while reading the device's log: it logs every frame, and a full
     // pipe would stop it answering.
@@ -48,8 +46,10 @@ struct RegisterArticlesEndToEnd : ::testing::TestWithParam<int> {
         return out;
     }
 
+    std::unique_ptr<Shop> shop;
     fs::path dir;
-    std::unique_ptr<Process> device, kestora;
+    Process* device = nullptr;
+    std::unique_ptr<Process> kestora;
 };
 
 }  // namespace

@@ -77,13 +77,14 @@ inline void writeShopConfig(const std::filesystem::path& dir, int model, const s
         << (tcp ? "Konekcija=1\nIP=" + place + "\n" : "Konekcija=0\nIP=\n[Portovi]\nCOM3=" + place + "\n");
 }
 
-// A shop folder with its device (bread under number 5 unless told otherwise)
-// and the configuration pointing at it; the device stops and the folder goes
-// at the end.
+// A shop folder with its device (bread under number 5 unless told otherwise;
+// on loopback TCP when asked) and the configuration pointing at it; the
+// device stops and the folder goes at the end.
 struct Shop {
-    explicit Shop(int model, const std::vector<sim::ArticleSpec>& articles = {{5, "HLEB", 4500, 2, "8600000000011"}})
-        : dir(shopFolder()), device(startDevice(dir, model, articles)) {
-        writeShopConfig(dir, model, devicePlace(*device));
+    explicit Shop(int model, const std::vector<sim::ArticleSpec>& articles = {{5, "HLEB", 4500, 2, "8600000000011"}},
+                  bool tcp = false)
+        : dir(shopFolder()), device(startDevice(dir, model, articles, tcp)) {
+        writeShopConfig(dir, model, devicePlace(*device), tcp);
     }
     ~Shop() {
         stopDevice();
