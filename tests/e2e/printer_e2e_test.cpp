@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-    for (int waited = 0; waited < ms && !done(); waited += 20) ::usleep(20000);
-    return done();
-}
-
 struct PrinterEndToEnd : ::testing::TestWithParam<bool> {
     void SetUp() override {
         // The printer's memory: bread under 5, milk under 9; over TCP or serial.

@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool waitForFile(const fs::path& p, int ms = 15000) {
-    for (int waited = 0; waited < ms && !fs::exists(p); waited += 20) ::usleep(20000);
-    return fs::exists(p);
-}
-
 struct ReceiptEndToEnd : ::testing::TestWithParam<int> {
     void SetUp() override {
         dir = shopFolder();

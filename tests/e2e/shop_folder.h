@@ -3,9 +3,11 @@
 // article table that knows bread under number 5; the simulated device and
 // the configuration that points the bridge at it.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,6 +30,18 @@ inline constexpr const char* kReceipt =
 inline void dropReceipt(const std::filesystem::path& dir, const std::string& name, const std::string& body = kReceipt) {
     std::ofstream(dir / "Bon" / (name + ".tmp"), std::ios::binary) << body;
     std::filesystem::rename(dir / "Bon" / (name + ".tmp"), dir / "Bon" / name);
+}
+
+// Polls every 20 ms until done() holds (at most ms); true when it did.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
+    for (int waited = 0; waited < ms && !done(); waited += 20) ::usleep(20000);
+    return done();
+}
+inline bool waitUntilGone(const std::filesystem::path& p, int ms = 15000) {
+    return waitUntil([&] { return !std::filesystem::exists(p); }, ms);
+}
+inline bool waitForFile(const std::filesystem::path& p, int ms = 15000) {
+    return waitUntil([&] { return std::filesystem::exists(p); }, ms);
 }
 
 // How often what occurs in text.

@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool waitUntilGone(const fs::path& p, int ms = 15000) {
-    for (int waited = 0; waited < ms && fs::exists(p); waited += 20) ::usleep(20000);
-    return !fs::exists(p);
-}
-
 // Until the bridge started on this folder holds its lock.
 void waitForLock(const fs::path& folder) {
     std::error_code ec;
