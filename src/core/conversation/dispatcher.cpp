@@ -10,7 +10,7 @@ void Dispatcher::received(const Bytes& bytes) {
     RxBufferState& rx = s.rx;
     if (s.logging()) s.log->bytes("<-", bytes.data(), bytes.size());
     for (std::uint8_t b : bytes) rx.append(b);
-    if (s.logging() && rx.RxLength > 0 && rx.RxBuffer[0] != 0xAA && rx.RxBuffer[0] != 0x5F)
+    if (s.logging() && !rx.startsWell())
         s.log->bytes("dropped by the reset rule:", rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength));
     rx.applyResetRule();
     ComPortRxChar();

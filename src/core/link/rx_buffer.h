@@ -21,9 +21,11 @@ struct RxBufferState {
         if (RxLength < static_cast<int>(kSize)) RxBuffer[static_cast<std::size_t>(RxLength)] = b;
         if (RxLength < static_cast<int>(kSize)) ++RxLength;
     }
+    // Empty, or beginning with a start byte.
+    bool startsWell() const { return RxLength == 0 || RxBuffer[0] == 0xAA || RxBuffer[0] == 0x5F; }
     // The reset rule: a buffer that does not begin with a start byte is emptied.
     void applyResetRule() {
-        if (RxLength > 0 && RxBuffer[0] != 0xAA && RxBuffer[0] != 0x5F) clear();
+        if (!startsWell()) clear();
     }
 };
 
