@@ -5,6 +5,16 @@
 
 namespace kestora::sim {
 
+std::unique_ptr<Device> makeRegisterAB(const DeviceContext& ctx);
+std::unique_ptr<Device> makeRegisterC(const DeviceContext& ctx);
+std::unique_ptr<Device> makePrinter(const DeviceContext& ctx);
+
+std::unique_ptr<Device> makeDevice(const DeviceContext& ctx) {
+    if (ctx.model == 1 || ctx.model == 5) return makeRegisterAB(ctx);
+    if (ctx.model == 2 || ctx.model == 3) return makeRegisterC(ctx);
+    return makePrinter(ctx);
+}
+
 int Faults::takeRefusal() {
     const int c = refuseCode;
     refuseCode = -1;

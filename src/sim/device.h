@@ -113,6 +113,9 @@ public:
     // Header checks beyond the check bytes: false (with the reason) when the
     // frame is not meant for this model.
     virtual bool meantForMe(const Frame& f, std::string& why) const;
+    // The number of data bytes the model expects for a command it knows; -1
+    // for a command it does not know (it answers that with its own refusal).
+    virtual int expectedDataLength(const Frame& f) const = 0;
     virtual Reply handle(const Frame& f) = 0;
     virtual void put(const ArticleSpec& a) = 0;
     // The article's name as a person reads it (UTF-8); empty for an empty slot.
@@ -139,6 +142,7 @@ protected:
     std::map<int, Bytes> memory_;
 };
 
+// The device of ctx.model: the cash registers 1 and 5, 2 and 3, or the printer.
 std::unique_ptr<Device> makeDevice(const DeviceContext& ctx);
 
 // Device text (Windows-1251, on models 1 and 5 also in the device's own

@@ -38,6 +38,37 @@ public:
         state_ = s;
     }
 
+    int expectedDataLength(const Frame& f) const override {
+        const int c = f.code;
+        if (!f.longForm) {
+            switch (c) {
+            case 0x82: return 2;
+            case 0x84:
+            case 0x60: return 0;
+            default: return -1;
+            }
+        }
+        switch (c) {
+        case 0x01: return 1;
+        case 0x03: return 52;
+        case 0x04: return 18;
+        case 0x09: return 6;
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x07:
+        case 0x06:
+        case 0x12: return 0;
+        case 0x15: return 2;
+        case 0x05: return 33;
+        case 0x1D: return f.at(9) == 2 ? 1 : 21;
+        case 0x08: return 9;
+        case 0x13: return 48;
+        case 0x0F: return 4;
+        default: return -1;
+        }
+    }
+
     Reply handle(const Frame& f) override {
         if (!f.longForm) return shortCommand(f);
         Faults& fx = *ctx_.faults;

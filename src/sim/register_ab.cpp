@@ -26,6 +26,19 @@ public:
         return Device::meantForMe(f, why);
     }
 
+    int expectedDataLength(const Frame& f) const override {
+        if (!f.longForm) return -1;
+        const bool m1 = ctx_.model == 1;
+        const int c = f.code;
+        if (c == 0x01) return 5;
+        if (c == (m1 ? 0x0B : 0x05) || c == (m1 ? 0x0C : 0x06)) return 13;
+        if (c == (m1 ? 0x15 : 0x13)) return 7;
+        if (c == 0x29 || c == 0x1F) return 0;
+        if (c == 0x74) return 56;
+        if (c == 0x73) return 2;
+        return -1;
+    }
+
     Reply handle(const Frame& f) override {
         const bool m1 = ctx_.model == 1;
         if (f.type == 5) return exitPrinterMode();

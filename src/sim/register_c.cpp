@@ -24,6 +24,31 @@ public:
         return Device::meantForMe(f, why);
     }
 
+    int expectedDataLength(const Frame& f) const override {
+        const int c = f.code;
+        if (!f.longForm) {
+            if (m3()) return -1;
+            switch (c) {
+            case 0x00: return 2;
+            case 0x20:
+            case 0x10: return 0;
+            case 0x85: return 52;
+            case 0x80: return 2;
+            default: return -1;
+            }
+        }
+        switch (c) {
+        case 0x01: return 25;
+        case 0x03:
+        case 0x04: return 18;
+        case 0x09: return 49;
+        case 0x0B: return 0;
+        case 0x15: return m3() ? 54 : -1;
+        case 0x14: return m3() ? 2 : -1;
+        default: return -1;
+        }
+    }
+
     Reply handle(const Frame& f) override {
         if (!f.longForm) return articleMode(f);
         if (articleMode_) {

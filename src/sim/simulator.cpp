@@ -6,11 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace kestora::sim {
+#include "console_commands.h"
 
-std::unique_ptr<Device> makeRegisterAB(const DeviceContext& ctx);
-std::unique_ptr<Device> makeRegisterC(const DeviceContext& ctx);
-std::unique_ptr<Device> makePrinter(const DeviceContext& ctx);
+namespace kestora::sim {
 
 namespace {
 
@@ -33,90 +31,7 @@ ClockReading systemClock() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
-    return w;
-}
-
-bool number(const std::string& s, long long& v) {
-    try {
-        std::size_t used = 0;
-        v = std::stoll(s, &used, 0);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
-
-int expectedDataLength(int model, const Frame& f) {
-    const int c = f.code;
-    if (!f.longForm) {
-        if (model == 2) {
-            switch (c) {
-            case 0x00: return 2;
-            case 0x20:
-            case 0x10: return 0;
-            case 0x85: return 52;
-            case 0x80: return 2;
-            default: return -1;
-            }
-        }
-        if (model == 4) {
-            switch (c) {
-            case 0x82: return 2;
-            case 0x84:
-            case 0x60: return 0;
-            default: return -1;
-            }
-        }
-        return -1;
-    }
-    if (model == 1 || model == 5) {
-        const bool m1 = model == 1;
-        if (c == 0x01) return 5;
-        if (c == (m1 ? 0x0B : 0x05) || c == (m1 ? 0x0C : 0x06)) return 13;
-        if (c == (m1 ? 0x15 : 0x13)) return 7;
-        if (c == 0x29 || c == 0x1F) return 0;
-        if (c == 0x74) return 56;
-        if (c == 0x73) return 2;
-        return -1;
-    }
-    if (model == 2 || model == 3) {
-        switch (c) {
-        case 0x01: return 25;
-        case 0x03:
-        case 0x04: return 18;
-        case 0x09: return 49;
-        case 0x0B: return 0;
-        case 0x15: return model == 3 ? 54 : -1;
-        case 0x14: return model == 3 ? 2 : -1;
-        default: return -1;
-        }
-    }
-    switch (c) {
-    case 0x01: return 1;
-    case 0x03: return 52;
-    case 0x04: return 18;
-    case 0x09: return 6;
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x07:
-    case 0x06:
-    case 0x12: return 0;
-    case 0x15: return 2;
-    case 0x05: return 33;
-    case 0x1D: return f.at(9) == 2 ? 1 : 21;
-    case 0x08: return 9;
-    case 0x13: return 48;
-    case 0x0F: return 4;
-    default: return -1;
-    }
-}
 
 Simulator::Simulator(int model, const std::string& moduleNumber)
     : model_(model), module_(packModule(moduleNumber)), clock_(systemClock) {
@@ -127,9 +42,7 @@ Simulator::Simulator(int model, const std::string& moduleNumber)
     ctx.faults = &faults_;
     ctx.clock = [this] { return clock_(); };
     ctx.log = [this](const std::string& s) { say("   " + s); };
-    if (model == 1 || model == 5) device_ = makeRegisterAB(ctx);
-    else if (model == 2 || model == 3) device_ = makeRegisterC(ctx);
-    else device_ = makePrinter(ctx);
+    device_ = makeDevice(ctx);
 }
 
 Simulator::~Simulator() = default;
@@ -202,7 +115,7 @@ bool Simulator::wellFormed(const Frame& f, std::string& why) const {
         }
     }
     if (!device_->meantForMe(f, why)) return false;
-    const int expected = expectedDataLength(model_, f);
+    const int expected = device_->expectedDataLength(f);
     const int got = static_cast<int>(n) - (f.longForm ? 12 : 4);
     if (expected >= 0 && expected != got) {
         why = "command " + std::to_string(f.code) + " with " + std::to_string(got) + " data bytes, expected " +
@@ -328,73 +241,9 @@ std::int64_t Simulator::nextDue() const {
     return out_.empty() ? -1 : (out_.front().at + kTicksPerMs - 1) / kTicksPerMs;
 }
 
-std::string Simulator::help() {
-    return "silent K | drop-answer K | drop-code CODE | refuse CODE | error-word WORD | split K | stray | paper-out [on|off] | "
-           "daily-report on|off | latency MS | late MS K | state N | info | wire on|off | resend-detection on|off | "
-           "close-answer on|off";
-}
+std::string Simulator::help() { return consoleHelp(); }
 
-std::string Simulator::command(const std::string& line) {
-    const auto w = words(line);
-    if (w.empty()) return "";
-    const std::string& c = w[0];
-    long long v = 0;
-    const bool hasNumber = w.size() == 2 && number(w[1], v) && v >= 0;
-    const auto onOff = [&](bool& flag) -> std::string {
-        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return c + " needs on or off";
-        flag = w[1] == "on";
-        return "";
-    };
-    const auto count = [&](int& field) -> std::string {
-        if (!hasNumber) return c + " needs a number";
-        field = static_cast<int>(v);
-        return "";
-    };
-    if (c == "silent") return count(faults_.silent);
-    if (c == "drop-answer") return count(faults_.dropAnswers);
-    if (c == "drop-code") {
-        if (!hasNumber || v > 255) return "drop-code needs an answer code from 0 to 255";
-        faults_.dropCode = static_cast<int>(v);
-        return "";
-    }
-    if (c == "refuse") {
-        if (!hasNumber || v > 255) return "refuse needs a code from 0 to 255";
-        faults_.refuseCode = static_cast<int>(v);
-        return "";
-    }
-    if (c == "error-word") {
-        if (!hasNumber || v > 0xFFFFFFFFLL) return "error-word needs a 32-bit number";
-        faults_.errorWord = v;
-        return "";
-    }
-    if (c == "split") return count(faults_.split);
-    if (c == "latency") return count(faults_.latencyMs);
-    if (c == "late") {
-        long long ms = 0, k = 0;
-        if (w.size() != 3 || !number(w[1], ms) || !number(w[2], k) || ms < 0 || k < 0 || ms > 600000)
-            return "late needs MS (0-600000) and a count K";
-        faults_.lateMs = static_cast<int>(ms);
-        faults_.lateAnswers = static_cast<int>(k);
-        return "";
-    }
-    if (c == "stray" && w.size() == 1) return (faults_.stray = true, "");
-    if (c == "info" && w.size() == 1) return (faults_.infoOnce = true, "");
-    if (c == "paper-out") {
-        if (w.size() == 1) return (++faults_.paperOutOnce, "");
-        return onOff(faults_.paperOut);
-    }
-    if (c == "daily-report") return onOff(faults_.dailyReportRequired);
-    if (c == "wire") return onOff(faults_.wire);
-    if (c == "resend-detection") return onOff(faults_.resendDetection);
-    if (c == "close-answer") return onOff(faults_.closeAnswer);
-    if (c == "state") {
-        if (!hasNumber) return "state needs a number";
-        if (model_ != 4) return "only the printer has a state";
-        device_->setState(static_cast<int>(v));
-        return "";
-    }
-    return "unknown command '" + c + "'; known: " + help();
-}
+std::string Simulator::command(const std::string& line) { return consoleCommand(line, faults_, *device_, model_); }
 
 void Simulator::loadMemory(const std::filesystem::path& file) {
     std::ifstream in(file);

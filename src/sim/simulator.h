@@ -44,8 +44,8 @@ public:
     // microseconds, not rounded: 14 bytes are 2430.55 µs.
     double wireUs(std::size_t bytes) const;
 
-    // A console line ("silent 3", "refuse 0x10", ...). Returns an empty text
-    // when understood, otherwise what is wrong.
+    // A console line ("silent 3", "refuse 0x10", ...; console_commands.h).
+    // Returns an empty text when understood, otherwise what is wrong.
     std::string command(const std::string& line);
     static std::string help();
 
@@ -99,9 +99,5 @@ private:
     std::vector<Answer> lastAnswers_;
     Counts counts_;
 };
-
-// The number of data bytes the device expects for a command it knows; -1 for
-// a command it does not know (it answers that with its own refusal).
-int expectedDataLength(int model, const Frame& f);
 
 }  // namespace kestora::sim

@@ -1,7 +1,8 @@
 #pragma once
 // The bridge and the simulated device on one virtual clock: the core's
 // timers fire and the device's answers arrive at their due times, so a whole
-// conversation with pauses, latencies and silences runs in an instant.
+// conversation with pauses, latencies and silences runs in an instant. Test
+// rig of the core tests and the benchmarks; the simulator knows nothing of it.
 #include <cstdint>
 #include <vector>
 
