@@ -33,7 +33,7 @@ Runtime::Runtime(OperatorPort& op, ViewPort& view, const std::filesystem::path& 
     tcp_.onLost = [this] { tcpLost(); };
 
     folderWatch_ = new FolderWatch(*app_, [this] { intakeTick(); }, this);
-    for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.TimerKasa}) {
+    for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.watchdog()}) {
         auto* qt = new QTimer(this);
         qt->setObjectName(QString::fromStdString(t->name()));
         // The answer watchdog and the folder tick end on time, not up to 5 % late.

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "sender_probe.h"
 #include "conversation/error_words.h"
 #include "fakes.h"
 #include "link/frame.h"
@@ -260,14 +261,14 @@ TEST(Commands, GoldenFrames) {
         {"OtvoriFioku P", 4, [](Commands& c) { c.OtvoriFioku(); }, longFrame(4, 0x01, 0x15, {0x64, 0x00}), service, cleared},
         {"OtvoriFioku C2", 2, [](Commands& c) { c.OtvoriFioku(); }, {}, nothing, untouched},
         {"OtvoriFioku C3", 3, [](Commands& c) { c.OtvoriFioku(); }, {}, nothing, untouched},
-        {"FreeTextBegin", 4, [](Commands& c) { c.FreeTextBegin(); }, longFrame(4, 0x01, 0x07, {}), service, cleared, 0, 5, 1},
+        {"FreeTextBegin", 4, [](Commands& c) { c.FreeTextBegin(); }, longFrame(4, 0x01, 0x07, {}), service, cleared, 0, 5},
         {"FreeTextPrint", 4, [](Commands& c) { c.FreeTextPrint("Hvala"); },
-         longFrame(4, 0x01, 0x05, cat({{0x00}, text("Hvala"), zeros(27)})), service, cleared, 0, 5, 1},
+         longFrame(4, 0x01, 0x05, cat({{0x00}, text("Hvala"), zeros(27)})), service, cleared, 0, 5},
         {"FreeTextPrint, text cut to 32", 4, [](Commands& c) { c.FreeTextPrint(kLong); },
-         longFrame(4, 0x01, 0x05, cat({{0x00}, text(kLong.substr(0, 32))})), service, cleared, 0, 5, 1},
+         longFrame(4, 0x01, 0x05, cat({{0x00}, text(kLong.substr(0, 32))})), service, cleared, 0, 5},
         {"FreeTextPrint empty", 4, [](Commands& c) { c.FreeTextPrint(""); }, longFrame(4, 0x01, 0x05, zeros(33)), service, cleared,
-         0, 5, 1},
-        {"FreeTextEnd", 4, [](Commands& c) { c.FreeTextEnd(); }, longFrame(4, 0x01, 0x06, {}), service, cleared, 0, 5, 1},
+         0, 5},
+        {"FreeTextEnd", 4, [](Commands& c) { c.FreeTextEnd(); }, longFrame(4, 0x01, 0x06, {}), service, cleared, 0, 5},
         {"LcdShow first line", 4, [](Commands& c) { c.LcdShow("Dobar dan", 0); },
          longFrame(4, 0x01, 0x1D, cat({{0x00}, text("Dobar dan"), zeros(11)})), service, cleared},
         {"LcdShow 25 characters", 4, [](Commands& c) { c.LcdShow("ABCDEFGHIJKLMNOPQRSTUVWXY", 1); },
@@ -286,7 +287,7 @@ TEST(Commands, GoldenFrames) {
          longFrame(4, 0x01, 0x08, {0x05, 3, 0, 0, 0, 0, 0, 1, 0}), service, cleared},
         {"Izvestaj of an unused kind", 4, [](Commands& c) { c.Izvestaj(9, "1", "2"); },
          longFrame(4, 0x01, 0x08, cat({{0x09}, zeros(8)})), service, cleared},
-        {"GetStatus", 4, [](Commands& c) { c.GetStatus(); }, longFrame(4, 0x01, 0x0D, {}), service, cleared, 0, 5, 1},
+        {"GetStatus", 4, [](Commands& c) { c.GetStatus(); }, longFrame(4, 0x01, 0x0D, {}), service, cleared, 0, 5},
         {"DatumVreme", 4, [](Commands& c) { c.DatumVreme(); }, Bytes{0x5F, 0x60, 0x00, 0x0D}, service, cleared},
         {"IzlazPrinter", 5, [](Commands& c) { c.IzlazPrinter(); },
          Bytes{0xAA, 0x05, 0x11, 0x12, 0x34, 0x56, 0x07, 0x1F, 0x00, 0x82, 0xD6, 0x0D}, plain, untouched},
@@ -304,16 +305,16 @@ TEST(Commands, GoldenFrames) {
         // With TCP chosen, printer frames take it and cash-register frames stay on the serial port.
         a.FrmKonf.selectIp();
         b.tcp.connected_ = true;
-        a.sender.FrameSeq = 7;
+        SenderProbe::FrameSeq(a.sender) = 7;
         // The receipt's line and the article loops' counter start alike.
         a.receipt.Step = a.articleMemory.Step = g.step;
-        a.sender.TimerKasa.setEnabled(false);
-        a.sender.ServiceWaiting = 0;
-        a.sender.ReceiptRetries = a.sender.ServiceRetries = 3;
-        a.sender.ReceiptFrame = a.sender.ServiceFrame = stale;
-        a.sender.ServiceFrameText = staleText;
-        a.sender.rx.clear();
-        for (std::uint8_t v : {0xAA, 0x01, 0x02}) a.sender.rx.append(v);
+        a.sender.watchdog().setEnabled(false);
+        SenderProbe::ServiceWaiting(a.sender) = 0;
+        SenderProbe::ReceiptRetries(a.sender) = SenderProbe::ServiceRetries(a.sender) = 3;
+        SenderProbe::ReceiptFrame(a.sender) = SenderProbe::ServiceFrame(a.sender) = stale;
+        SenderProbe::ServiceFrameText(a.sender) = staleText;
+        SenderProbe::rx(a.sender).clear();
+        for (std::uint8_t v : {0xAA, 0x01, 0x02}) SenderProbe::rx(a.sender).append(v);
         b.serial.written.clear();
         b.tcp.written.clear();
         b.clock.pauses.clear();
@@ -337,13 +338,13 @@ TEST(Commands, GoldenFrames) {
 
         const bool isReceipt = g.sent == receipt || g.sent == receiptNoCopy;
         const bool isService = g.sent == service || g.sent == serviceText;
-        EXPECT_EQ(a.sender.TimerKasa.enabled(), isReceipt || isService);
-        EXPECT_EQ(a.sender.ReceiptRetries, isReceipt ? 0 : 3);
-        EXPECT_EQ(a.sender.ServiceRetries, isService ? 0 : 3);
-        EXPECT_EQ(a.sender.ServiceWaiting, isService ? 1 : 0);
-        EXPECT_EQ(a.sender.ReceiptFrame, g.sent == receipt ? copyOf(g.frame) : stale);
-        EXPECT_EQ(a.sender.ServiceFrame, g.sent == service ? copyOf(g.frame) : stale);
-        EXPECT_EQ(a.sender.ServiceFrameText, g.sent == serviceText ? g.frame : staleText);
+        EXPECT_EQ(a.sender.watchdog().enabled(), isReceipt || isService);
+        EXPECT_EQ(SenderProbe::ReceiptRetries(a.sender), isReceipt ? 0 : 3);
+        EXPECT_EQ(SenderProbe::ServiceRetries(a.sender), isService ? 0 : 3);
+        EXPECT_EQ(SenderProbe::ServiceWaiting(a.sender), isService ? 1 : 0);
+        EXPECT_EQ(SenderProbe::ReceiptFrame(a.sender), g.sent == receipt ? copyOf(g.frame) : stale);
+        EXPECT_EQ(SenderProbe::ServiceFrame(a.sender), g.sent == service ? copyOf(g.frame) : stale);
+        EXPECT_EQ(SenderProbe::ServiceFrameText(a.sender), g.sent == serviceText ? g.frame : staleText);
 
         std::array<std::uint8_t, RxBufferState::kSize> held{};
         if (g.buffer == untouched) {
@@ -351,8 +352,8 @@ TEST(Commands, GoldenFrames) {
             held[1] = 0x01;
             held[2] = 0x02;
         }
-        EXPECT_EQ(a.sender.rx.RxBuffer, held);
-        EXPECT_EQ(a.sender.rx.RxLength, g.buffer == cleared ? 0 : 3);
+        EXPECT_EQ(SenderProbe::rx(a.sender).RxBuffer, held);
+        EXPECT_EQ(SenderProbe::rx(a.sender).RxLength, g.buffer == cleared ? 0 : 3);
 
         EXPECT_EQ(b.clock.pauses, g.pauseMs ? std::vector<int>{g.pauseMs} : std::vector<int>{});
         EXPECT_EQ(a.receipt.Step, g.stepAfter < 0 ? g.step : g.stepAfter);
@@ -368,7 +369,7 @@ TEST(Commands, ModelTwoResendsItsShortFrameTextUnchanged) {
     a.commands.CitanjeArtikla(0);
     a.articleMemory.Step = 4;
     b.serial.written.clear();
-    a.sender.resendServiceFrameText();
+    a.sender.resendService();
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], (Bytes{0x5F, 0x80, 0x02, 0x00, 0x01, 0x0D}));
 }
@@ -394,12 +395,12 @@ TEST(Commands, PeriodicReportWithABadDateSendsNothing) {
     b.activate();
     b.clock.current = {2026, 12, 10, 9, 30, 0, 0};
     App& a = b.app();
-    a.sender.TimerKasa.setEnabled(false);
+    a.sender.watchdog().setEnabled(false);
     b.serial.written.clear();
     b.op.shown.clear();
     a.commands.Izvestaj(2, "2010-03-01", "31.03.2010");
     EXPECT_TRUE(b.serial.written.empty());
-    EXPECT_FALSE(a.sender.TimerKasa.enabled());
+    EXPECT_FALSE(a.sender.watchdog().enabled());
     ASSERT_EQ(b.op.shown.size(), 1u);
     EXPECT_EQ(b.op.shown[0].title, "Greska");
     EXPECT_EQ(b.op.shown[0].text, "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao 10.12.2026");
@@ -415,7 +416,7 @@ TEST(Commands, PeriodicReportReadsDatesInTheShortDateFormat) {
     b.writeWorkingConfig("DatumFormat=yyyy-MM-dd\n", 4);
     b.activate();
     b.serial.written.clear();
-    b.app().sender.FrameSeq = 7;
+    SenderProbe::FrameSeq(b.app().sender) = 7;
     b.app().commands.Izvestaj(2, "2010-03-01", "2010-03-31");
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], longFrame(4, 0x01, 0x08, {0x02, 0xCD, 0x87, 0x01, 0x00, 0xEB, 0x87, 0x01, 0x00}));
@@ -495,6 +496,30 @@ TEST(ErrorWords, Decoding) {
     EXPECT_EQ(DekodirajGresku(0x01, 0, 0, 0x01),
               "/ Greska u fiskalnoj memoriji(0)"
               "/ Moguca promena (suma iznosa za placanje je veca ili jednaka od ukupnog iznosa za placanje(24)");
+}
+
+// The printer's status request and free text, as the conversations send
+// them, put the receipt's line index at 1; the frame is the command's own.
+TEST(PrinterRequests, PutTheLineIndexAtOneBeforeTheFrame) {
+    const std::vector<std::pair<const char*, std::function<void(PrinterRequests&)>>> cases{
+        {"GetStatus", [](PrinterRequests& r) { r.GetStatus(); }},
+        {"FreeTextBegin", [](PrinterRequests& r) { r.FreeTextBegin(); }},
+        {"FreeTextPrint", [](PrinterRequests& r) { r.FreeTextPrint("Hvala"); }},
+        {"FreeTextEnd", [](PrinterRequests& r) { r.FreeTextEnd(); }},
+    };
+    for (const auto& [what, send] : cases) {
+        SCOPED_TRACE(what);
+        Bench b;
+        b.writeWorkingConfig("", 4);
+        b.activate();
+        App& a = b.app();
+        a.receipt.Step = 5;
+        b.serial.written.clear();
+        b.tcp.written.clear();
+        send(a.printerRequests);
+        EXPECT_EQ(a.receipt.Step, 1);
+        EXPECT_EQ(b.serial.written.size() + b.tcp.written.size(), 1u);
+    }
 }
 
 }  // namespace kestora::test

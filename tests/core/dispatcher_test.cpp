@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "sender_probe.h"
 #include "fakes.h"
 
 namespace kestora::test {
@@ -47,7 +48,7 @@ struct Dispatch : Bench {
         r.line(1) = sale();
         r.line(2).lineType = -1;
         a.Form1.Timer.setEnabled(false);
-        a.sender.FrameSeq = 10;
+        SenderProbe::FrameSeq(a.sender) = 10;
         serial.written.clear();
     }
     static racun sale() {
@@ -147,12 +148,12 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         const int rxBefore = static_cast<int>(c.chunk.size());
         d.deliver(c.chunk);
         const bool taken = c.taker != Nobody;
-        EXPECT_EQ(a.sender.FrameSeq, taken ? 12u : 10u);
+        EXPECT_EQ(SenderProbe::FrameSeq(a.sender), taken ? 12u : 10u);
         if (!taken) {
             EXPECT_TRUE(d.serial.written.empty());
             // An answer nobody took stays for the watchdog (the printer's too).
             if (c.chunk[0] == 0xAA) {
-                EXPECT_EQ(a.sender.rx.RxLength, rxBefore);
+                EXPECT_EQ(SenderProbe::rx(a.sender).RxLength, rxBefore);
             }
         }
         switch (c.taker) {
@@ -201,10 +202,10 @@ TEST(Dispatcher, AChunkOfTwoAnswersReachesBothInOrder) {
     d.deliver(cat(kLineOk, kClosed));
     // The line answer sent the closing payment, then the end archived the receipt.
     EXPECT_EQ(d.codes(), (std::vector<int>{a.settings.device().paymentCode}));
-    EXPECT_EQ(a.sender.FrameSeq, 14u);
+    EXPECT_EQ(SenderProbe::FrameSeq(a.sender), 14u);
     EXPECT_EQ(a.receipt.ReceiptActive, 0);
     EXPECT_TRUE(fs::exists(d.folder("Arhiva") / "10-12-2026" / "00001.7.bon"));
-    EXPECT_EQ(a.sender.rx.RxLength, 0);
+    EXPECT_EQ(SenderProbe::rx(a.sender).RxLength, 0);
 
     // A complete answer followed by the start of the next one: the first is
     // taken, the rest waits in the buffer for its remaining bytes.
@@ -212,7 +213,7 @@ TEST(Dispatcher, AChunkOfTwoAnswersReachesBothInOrder) {
     p.sending();
     p.deliver(cat(kAnswerC, Bytes(kAnswerC.begin(), kAnswerC.begin() + 4)));
     EXPECT_EQ(p.app().receipt.Step, 1);
-    EXPECT_EQ(p.app().sender.rx.RxLength, 4);
+    EXPECT_EQ(SenderProbe::rx(p.app().sender).RxLength, 4);
     p.deliver(Bytes(kAnswerC.begin() + 4, kAnswerC.end()));
     EXPECT_EQ(p.app().receipt.Step, 2);
 }
@@ -224,7 +225,7 @@ TEST(Dispatcher, APrinterAnswerOfSixteenBytesIsAStatusAnswer) {
     d.app().receipt.BonFileName.clear();
     d.deliver({0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x00, 0x20, 0x04, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x0D});
     EXPECT_TRUE(d.app().Form1.Timer.enabled());
-    EXPECT_EQ(d.app().sender.FrameSeq, 12u);
+    EXPECT_EQ(SenderProbe::FrameSeq(d.app().sender), 12u);
 }
 
 TEST(Dispatcher, AnAnswerNobodyTakesDoesNotHoldUpTheOneAfterIt) {
@@ -236,12 +237,12 @@ TEST(Dispatcher, AnAnswerNobodyTakesDoesNotHoldUpTheOneAfterIt) {
         d.sending();
         d.deliver(cat(stale, kLineOk));
         EXPECT_EQ(d.app().receipt.Step, 1);
-        EXPECT_EQ(d.app().sender.rx.RxLength, 0);
+        EXPECT_EQ(SenderProbe::rx(d.app().sender).RxLength, 0);
     }
     Dispatch d(3);
     d.deliver(cat(kAnswerC, kAnswerC));  // no receipt active: neither is taken
-    EXPECT_EQ(d.app().sender.FrameSeq, 10u);
-    EXPECT_EQ(d.app().sender.rx.RxLength, static_cast<int>(kAnswerC.size()));
+    EXPECT_EQ(SenderProbe::FrameSeq(d.app().sender), 10u);
+    EXPECT_EQ(SenderProbe::rx(d.app().sender).RxLength, static_cast<int>(kAnswerC.size()));
 }
 
 TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {
@@ -249,7 +250,7 @@ TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {
     const auto tick = [](Dispatch& d) {
         d.click([](App& a) {
             a.sender.arm();
-            a.sender.TimerKasa.fire();
+            a.sender.watchdog().fire();
         });
     };
     {
@@ -261,7 +262,7 @@ TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {
         tick(d);
         ASSERT_EQ(d.serial.written.size(), 2u);
         EXPECT_EQ(d.serial.written.back(), first);
-        EXPECT_EQ(d.app().sender.ReceiptRetries, 1);
+        EXPECT_EQ(SenderProbe::ReceiptRetries(d.app().sender), 1);
     }
     {
         SCOPED_TRACE("A receipt: the awaited line built again");
@@ -270,17 +271,17 @@ TEST(Dispatcher, ASilenceReachesTheConversationWhoseFrameIsAwaited) {
         d.app().receipt.Step = 1;
         tick(d);
         EXPECT_EQ(d.codes(), (std::vector<int>{0x0B}));
-        EXPECT_EQ(d.app().sender.ReceiptRetries, 1);
+        EXPECT_EQ(SenderProbe::ReceiptRetries(d.app().sender), 1);
     }
     {
         SCOPED_TRACE("A drawer: waited for, never resent");
         Dispatch d(1);
         d.app().commandFiles.DrawerWaiting = 1;
-        d.app().sender.ReceiptRetries = 0;
+        SenderProbe::ReceiptRetries(d.app().sender) = 0;
         tick(d);
         EXPECT_TRUE(d.serial.written.empty());
-        EXPECT_EQ(d.app().sender.ReceiptRetries, 1);
-        EXPECT_TRUE(d.app().sender.TimerKasa.enabled()) << "the wait goes on";
+        EXPECT_EQ(SenderProbe::ReceiptRetries(d.app().sender), 1);
+        EXPECT_TRUE(d.app().sender.watchdog().enabled()) << "the wait goes on";
     }
     {
         SCOPED_TRACE("a service frame: its copy again, then given up");
@@ -330,7 +331,7 @@ TEST(Dispatcher, Model2ArticleModeEndsOnlyWithItsExactAnswer) {
         d.deliver(c.answer);
         EXPECT_EQ(a.articleMemory.ArtDeviceReady, c.ends ? 0 : 1);
         EXPECT_EQ(a.frmArt.BtnKasaRead.enabled, c.ends);
-        EXPECT_EQ(a.sender.TimerKasa.enabled(), !c.ends) << "an answer not taken leaves the watchdog on";
+        EXPECT_EQ(a.sender.watchdog().enabled(), !c.ends) << "an answer not taken leaves the watchdog on";
     }
 }
 

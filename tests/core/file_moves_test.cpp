@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "sender_probe.h"
 #include "fakes.h"
 #include "intake/file_moves.h"
 
@@ -76,7 +77,7 @@ struct MovesTest : ::testing::Test {
         b.activate();
         b.op.shown.clear();
         b.clock.current = {2009, 3, 5, 10, 0, 0, 0};
-        app().sender.FrameSeq = 41;
+        SenderProbe::FrameSeq(app().sender) = 41;
     }
     fs::path put(const char* folder, const std::string& name, const std::string& body = "data") {
         const fs::path p = b.folder(folder) / name;
@@ -104,7 +105,7 @@ TEST_F(MovesTest, NamesKeepTheirFirstFiveCharactersInTheArchiveAndErrorFolders) 
     put("Bon", "Račun br 5.bon", "latin");
     put("Bon", "Рачун 12.bon", "cyrillic");
     app().moves.PrebaciVireo("Račun br 5.bon", 1, 9);
-    app().moves.PrebaciGreska("Рачун 12.bon", 1);
+    app().moves.PrebaciGreska("Рачун 12.bon", 1, "");
     EXPECT_EQ(slurp(b.folder("Arhiva") / "5-3-2009" / "Račun.9.bon"), "latin");
     EXPECT_EQ(slurp(b.folder("IzKase") / "Рачун.err"), "cyrillic");
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "Рачун.opis"));
@@ -126,21 +127,21 @@ TEST_F(MovesTest, MovingAFileThatIsGoneKeepsTheArchivedOne) {
 TEST_F(MovesTest, RefusedFilesGetTheirDescription) {
     put("Bon", "00017.bon");
     app().receipt.ErrorText = "\rLinija 2: los format\rSuma placanja nije dobra";
-    app().moves.PrebaciGreska("00017.bon", 1);
+    app().moves.PrebaciGreska("00017.bon", 1, app().receipt.takeErrorText(""));
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.opis"), "\r\nLinija 2: los format\r\nSuma placanja nije dobra\r\n");
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
     EXPECT_TRUE(app().receipt.ErrorText.empty());
 
     // A command file with no message: one empty line.
     put("UKasu", "AIB.sys");
-    app().moves.PrebaciGreska("AIB.sys", 0);
+    app().moves.PrebaciGreska("AIB.sys", 0, "");
     EXPECT_EQ(slurp(b.folder("IzKase") / "AIB.sys.opis"), "\r\n");
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "AI.err"));
 
     // A second receipt with the same first five characters replaces both.
     put("Bon", "00017b.bon", "second");
     app().receipt.ErrorText = "\rdruga";
-    app().moves.PrebaciGreska("00017b.bon", 1);
+    app().moves.PrebaciGreska("00017b.bon", 1, app().receipt.takeErrorText(""));
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.opis"), "\r\ndruga\r\n");
     EXPECT_EQ(slurp(b.folder("IzKase") / "00017.err"), "second");
     EXPECT_TRUE(b.op.shown.empty());
@@ -183,7 +184,7 @@ TEST_F(MovesTest, NamesCannotLeaveTheFolders) {
     put("Bon", "x.bon");
     for (const char* bad : {"../x.bon", "..", "sub/x.bon", ""}) {
         app().moves.Prebaci(bad, 1);
-        app().moves.PrebaciGreska(bad, 1);
+        app().moves.PrebaciGreska(bad, 1, "");
     }
     EXPECT_TRUE(fs::exists(b.folder("Bon") / "x.bon"));
     EXPECT_FALSE(fs::exists(b.folder("Arhiva") / "x.bon"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sender_probe.h"
 #include "fakes.h"
 #include "link/answer.h"
 #include "link/frame.h"
@@ -65,7 +66,7 @@ TEST(Answer, RecognisedByStartLengthAndEndOnly) {
 TEST(RxBuffer, ResetRuleAndBound) {
     Bench b;
     DeviceLink& link = b.app().link;
-    RxBufferState& rx = b.app().sender.rx;
+    RxBufferState& rx = SenderProbe::rx(b.app().sender);
     link.ReaderActive = true;
     // Serial: a chunk that starts with a stray byte is dropped whole.
     link.receivedSerialChunk({0x00, 0xAA, 0x01});
@@ -80,9 +81,9 @@ TEST(RxBuffer, ResetRuleAndBound) {
     EXPECT_EQ(rx.RxBuffer[0], 0xAA);
     // Bytes arriving over TCP leave a service frame awaited: a silent
     // printer is resent to and reported as over the serial line.
-    b.app().sender.ServiceWaiting = 1;
+    SenderProbe::ServiceWaiting(b.app().sender) = 1;
     link.receivedTcpByte(0x01, true);
-    EXPECT_EQ(b.app().sender.ServiceWaiting, 1);
+    EXPECT_EQ(SenderProbe::ServiceWaiting(b.app().sender), 1);
     // With the serial link chosen, TCP bytes are not taken.
     const int before = rx.RxLength;
     link.receivedTcpByte(0x02, false);
@@ -102,9 +103,9 @@ TEST(Sequence, WrapsInTheSequenceByte) {
     Bench b;
     b.writeWorkingConfig("", 4);
     b.activate();
-    b.app().sender.FrameSeq = 255;
+    SenderProbe::FrameSeq(b.app().sender) = 255;
     EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0xFF);
-    b.app().sender.FrameSeq += 2;
+    SenderProbe::FrameSeq(b.app().sender) += 2;
     EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0x01);
 }
 
@@ -134,37 +135,37 @@ TEST(Disciplines, ServiceArmsTheWatchdogAndKeepsACopy) {
     b.activate();
     App& a = b.app();
     MainForm& f = a.Form1;
-    a.sender.TimerKasa.setEnabled(false);
-    a.sender.ServiceRetries = 2;
-    a.sender.rx.append(0xAA);
+    a.sender.watchdog().setEnabled(false);
+    SenderProbe::ServiceRetries(a.sender) = 2;
+    SenderProbe::rx(a.sender).append(0xAA);
     const WorkArea w = a.commands.commandFrame(0x15, {0x64, 0x00});
-    a.sender.rx.clear();
+    SenderProbe::rx(a.sender).clear();
     a.sender.sendService(w, 100);
-    EXPECT_TRUE(a.sender.TimerKasa.enabled());
-    EXPECT_EQ(a.sender.ServiceWaiting, 1);
-    EXPECT_EQ(a.sender.ServiceRetries, 0);
-    EXPECT_EQ(a.sender.ServiceFrame, w.bytes);
+    EXPECT_TRUE(a.sender.watchdog().enabled());
+    EXPECT_EQ(SenderProbe::ServiceWaiting(a.sender), 1);
+    EXPECT_EQ(SenderProbe::ServiceRetries(a.sender), 0);
+    EXPECT_EQ(SenderProbe::ServiceFrame(a.sender), w.bytes);
     EXPECT_EQ(b.clock.pauses.back(), 100);
     EXPECT_EQ(b.serial.written.back(), w.toBytes());
     // A resend writes the copy unchanged, its sequence byte included.
-    a.sender.FrameSeq += 2;
-    a.sender.resend(a.sender.ServiceFrame);
+    SenderProbe::FrameSeq(a.sender) += 2;
+    a.sender.resendService();
     EXPECT_EQ(b.serial.written.back(), w.toBytes());
 
     // The receipt discipline keeps a copy on models 2, 3 and 4 only.
-    a.sender.ReceiptRetries = 3;
+    SenderProbe::ReceiptRetries(a.sender) = 3;
     a.sender.sendReceipt(w);
-    EXPECT_EQ(a.sender.ReceiptRetries, 0);
-    EXPECT_EQ(a.sender.ReceiptFrame, w.bytes);
+    EXPECT_EQ(SenderProbe::ReceiptRetries(a.sender), 0);
+    EXPECT_EQ(SenderProbe::ReceiptFrame(a.sender), w.bytes);
     f.Model = 1;
-    a.sender.ReceiptFrame = {};
+    SenderProbe::ReceiptFrame(a.sender) = {};
     a.sender.sendReceipt(a.commands.commandFrame(0x01));
-    EXPECT_EQ(StoredFrameLength(a.sender.ReceiptFrame), 0);
+    EXPECT_EQ(StoredFrameLength(SenderProbe::ReceiptFrame(a.sender)), 0);
 
     // The plain send arms nothing.
-    a.sender.TimerKasa.setEnabled(false);
+    a.sender.watchdog().setEnabled(false);
     a.sender.sendPlain(a.commands.commandFrame(0x29).toBytes());
-    EXPECT_FALSE(a.sender.TimerKasa.enabled());
+    EXPECT_FALSE(a.sender.watchdog().enabled());
 }
 
 // The receipt's record goes to the disk inside the pause before the frame:
@@ -204,12 +205,77 @@ TEST(Disciplines, AWriteThatFailsHasArmedTheWatchdogFirst) {
     b.writeWorkingConfig("", 4);
     b.activate();
     App& a = b.app();
-    a.sender.TimerKasa.setEnabled(false);
+    a.sender.watchdog().setEnabled(false);
     b.serial.close();
     b.click([](App& x) { x.commands.GetStatus(); });
     EXPECT_EQ(b.op.shown.back().kind, "error");
-    EXPECT_TRUE(a.sender.TimerKasa.enabled());
-    EXPECT_EQ(StoredFrameLength(a.sender.ServiceFrame), 12);
+    EXPECT_TRUE(a.sender.watchdog().enabled());
+    EXPECT_EQ(StoredFrameLength(SenderProbe::ServiceFrame(a.sender)), 12);
+}
+
+// The counters of silences: a frame is resent (or waited for) twice more
+// after its first silence, then the operator decides; a frame built again
+// for a silence keeps the count it had.
+TEST(SenderCounts, ThreeSilencesThenTheOperatorAndARebuiltFrameKeepsItsCount) {
+    Bench b;
+    b.writeWorkingConfig("", 1);
+    b.activate();
+    Sender& s = b.app().sender;
+    for (auto count : {&Sender::countReceiptSilence, &Sender::countServiceSilence}) {
+        s.forgetService();
+        s.watchReceipt();
+        std::vector<bool> answers;
+        for (int i = 0; i < 5; ++i) answers.push_back((s.*count)());
+        EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false, false}));
+    }
+    s.watchReceipt();
+    ASSERT_TRUE(s.countReceiptSilence());
+    s.rebuildReceiptFrame([&] { b.app().commands.Prijava(b.app().receipt.line(0)); });
+    EXPECT_EQ(s.receiptRetries(), 1) << "sending resets the count; the rebuilt frame must not";
+    EXPECT_TRUE(s.watchdog().enabled());
+}
+
+// Model 3's refused article write goes again two sequence numbers on, its
+// check bytes made anew, and the stored copy keeps the new byte.
+TEST(SenderResend, TheNextSequenceByteWithFreshCheckBytes) {
+    Bench b;
+    b.writeWorkingConfig("", 3);
+    b.activate();
+    Sender& s = b.app().sender;
+    SenderProbe::FrameSeq(s) = 20;
+    s.sendService(s.target().command(0x06, {0x01, 0x02, 0x03}));
+    const Bytes first = b.serial.written.back();
+    s.resendServiceWithNextSequence();
+    const Bytes again = b.serial.written.back();
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_EQ(again[6], 22);
+    const int n = static_cast<int>(again.size());
+    EXPECT_EQ(again[n - 3], CRC1(n - 4, again.data()));
+    EXPECT_EQ(again[n - 2], CRC2(n - 4, again.data()));
+    EXPECT_EQ(Bytes(s.serviceCopy().begin(), s.serviceCopy().begin() + n), again);
+    // Everything but the sequence byte and the check bytes is the frame as it went.
+    for (int i = 0; i < n - 3; ++i)
+        if (i != 6) EXPECT_EQ(again[i], first[i]) << i;
+}
+
+// The receive side: two answers in one chunk are handed over one by one;
+// the first, not taken, is dropped before the second goes through, and the
+// second, not taken either, stays for the watchdog.
+TEST(SenderReceive, EachAnswerOfAChunkInTurn) {
+    Bench b;
+    b.writeWorkingConfig("", 1);
+    b.activate();
+    Sender& s = b.app().sender;
+    const Bytes answer{0xAA, 0x01, 0x11, 0x12, 0x34, 0x56, 0x00, 0x1F, 0x01, 0x00, 0x00, 0x00, 0x0D};
+    Bytes two = answer;
+    two.insert(two.end(), answer.begin(), answer.end());
+    int seen = 0;
+    s.receive(two, [&](const AnswerView& a) {
+        ++seen;
+        EXPECT_EQ(a.code, 0x1F);
+    });
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(s.buffer().RxLength, static_cast<int>(answer.size()));
 }
 
 }  // namespace kestora::test

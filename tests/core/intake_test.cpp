@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "sender_probe.h"
 #include "fakes.h"
 #include "link/frame.h"
 
@@ -157,8 +158,8 @@ TEST_F(IntakeTest, CommandFramesCarryTheFileContent) {
     ASSERT_EQ(drawer.b.serial.written.size(), 1u);
     EXPECT_EQ(drawer.b.serial.written[0][7], 0x29);
     // The frame goes out plainly (no stored copy); its answer is watched.
-    EXPECT_EQ(StoredFrameLength(drawer.app().sender.ServiceFrame), 0);
-    EXPECT_TRUE(drawer.app().sender.TimerKasa.enabled());
+    EXPECT_EQ(StoredFrameLength(SenderProbe::ServiceFrame(drawer.app().sender)), 0);
+    EXPECT_TRUE(drawer.app().sender.watchdog().enabled());
     EXPECT_EQ(drawer.app().commandFiles.DrawerWaiting, 1);
 }
 

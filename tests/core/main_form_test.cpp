@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "sender_probe.h"
 #include "fakes.h"
 #include "link/frame.h"
 
@@ -43,14 +44,14 @@ TEST_F(MainFormTest, ActivationResetsStateSeedsSequenceAndSetsCaptions) {
     b.writeWorkingConfig();
     b.random.value = 49;
     app().receipt.ReceiptActive = app().receipt.Step = app().commandFiles.CmdFileActive = 1;
-    app().sender.rx.append(0xAA);
+    SenderProbe::rx(app().sender).append(0xAA);
     b.activate();
     EXPECT_EQ(b.random.seeded, 1);
-    EXPECT_EQ(app().sender.FrameSeq, 49u);
+    EXPECT_EQ(SenderProbe::FrameSeq(app().sender), 49u);
     EXPECT_EQ(app().receipt.ReceiptActive, 0);
     EXPECT_EQ(app().receipt.Step, 0);
     EXPECT_EQ(app().commandFiles.CmdFileActive, 0);
-    EXPECT_EQ(app().sender.rx.RxLength, 0);
+    EXPECT_EQ(SenderProbe::rx(app().sender).RxLength, 0);
     EXPECT_EQ(form().window.caption, "Kestora v3.5.3");
     EXPECT_EQ(app().uputstvo.window.caption, "Kestora v3.5.3");
     EXPECT_EQ(konf().window.caption, "Podesavanje parametara");
@@ -265,15 +266,15 @@ TEST_F(MainFormTest, PrinterStartsWithStatusRequestInsteadOfTheFolderTimer) {
     b.activate();
     EXPECT_EQ(form().Running, 1);
     EXPECT_FALSE(form().Timer.enabled());
-    EXPECT_TRUE(app().sender.TimerKasa.enabled());
-    EXPECT_EQ(app().sender.ServiceWaiting, 1);
+    EXPECT_TRUE(app().sender.watchdog().enabled());
+    EXPECT_EQ(SenderProbe::ServiceWaiting(app().sender), 1);
     EXPECT_EQ(app().receipt.Step, 1);
     ASSERT_EQ(b.serial.written.size(), 1u);
     EXPECT_EQ(b.serial.written[0], (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x07, 0x0D, 0x00,
                                           static_cast<std::uint8_t>(0xAA + 0x04 + 0x01 + 0x12 + 0x34 + 0x56 + 0x07 + 0x0D),
                                           static_cast<std::uint8_t>(0xAA ^ 0x04 ^ 0x01 ^ 0x12 ^ 0x34 ^ 0x56 ^ 0x07 ^ 0x0D),
                                           0x0D}));
-    EXPECT_EQ(StoredFrameLength(app().sender.ServiceFrame), 12);
+    EXPECT_EQ(StoredFrameLength(SenderProbe::ServiceFrame(app().sender)), 12);
 }
 
 TEST_F(MainFormTest, TcpStartReconnectsAfterAPause) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "sender_probe.h"
 #include "receipt_text.h"
 #include "sim_bench.h"
 
@@ -51,7 +52,7 @@ TEST(ReceiptConversation, KnownArticlesArePrintedAndTheFileArchived) {
         EXPECT_EQ(b.app().receipt.ReceiptActive, 0);
         EXPECT_EQ(b.app().receipt.ReceiptSending, 0);
         EXPECT_TRUE(f.Timer.enabled());
-        EXPECT_FALSE(b.app().sender.TimerKasa.enabled());
+        EXPECT_FALSE(b.app().sender.watchdog().enabled());
         EXPECT_TRUE(b.op.shown.empty());
     }
 }
@@ -386,7 +387,7 @@ TEST(ReceiptConversation, TwoAnswersInOneChunkAreBothTaken) {
     ASSERT_TRUE(b.runUntil([&] { return b.app().receipt.ReceiptLines[b.app().receipt.Step].lineType == -1; }));
     b.sim.command("drop-answer 1");
     b.run(1);
-    const auto seq = static_cast<std::uint8_t>(b.app().sender.FrameSeq);
+    const auto seq = static_cast<std::uint8_t>(SenderProbe::FrameSeq(b.app().sender));
     Bytes chunk = sim::longFrame(1, 0x11, {0x12, 0x34, 0x56}, seq, 0x1F, {0, 0});
     const Bytes end = sim::longFrame(1, 0x11, {0x12, 0x34, 0x56}, seq, 0x1C, {0, 0, 0, 0, 0x01, 0x2C});
     chunk.insert(chunk.end(), end.begin(), end.end());

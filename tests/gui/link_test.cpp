@@ -39,7 +39,8 @@ struct QuietOperator : OperatorPort, ViewPort {
 };
 
 Bytes rxBytes(const Sender& sender) {
-    return Bytes(sender.rx.RxBuffer.begin(), sender.rx.RxBuffer.begin() + sender.rx.RxLength);
+    const RxBufferState& rx = sender.buffer();
+    return Bytes(rx.RxBuffer.begin(), rx.RxBuffer.begin() + rx.RxLength);
 }
 
 }  // namespace
@@ -79,20 +80,20 @@ private slots:
             return got.size() >= 12;
         }, 2000));
         const Bytes sent(got.begin(), got.end());
-        QCOMPARE(sent, Bytes(app.sender.ServiceFrame.begin(), app.sender.ServiceFrame.begin() + 12));
+        QCOMPARE(sent, Bytes(app.sender.serviceCopy().begin(), app.sender.serviceCopy().begin() + 12));
 
         // A chunk that starts with a stray byte is dropped whole.
         const unsigned char stray[] = {0x00, 0xAA, 0x01};
         QCOMPARE(::write(master, stray, 3), 3);
         QTest::qWait(100);
-        QCOMPARE(app.sender.rx.RxLength, 0);
+        QCOMPARE(app.sender.buffer().RxLength, 0);
         // An answer in two chunks collects in the buffer.
         const unsigned char first[] = {0xAA, 0x04, 0x01, 0x12, 0x34};
         const unsigned char second[] = {0x56, 0x09, 0x0D, 0x00, 0x00, 0x00, 0x0D};
         QCOMPARE(::write(master, first, 5), 5);
         QTest::qWait(50);
         QCOMPARE(::write(master, second, 7), 7);
-        QVERIFY(QTest::qWaitFor([&] { return app.sender.rx.RxLength == 12; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return app.sender.buffer().RxLength == 12; }, 2000));
         QCOMPARE(rxBytes(app.sender), (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x09, 0x0D, 0x00, 0x00, 0x00, 0x0D}));
         app.entry([&] { app.Form1.BtnStart1Click(); });
         QVERIFY(!app.link.serialOpen());
@@ -135,7 +136,7 @@ private slots:
         app.entry([&] { app.commands.GetStatus(); });
         QVERIFY(!op.said.empty());
         QVERIFY(QString::fromStdString(op.said.back()).startsWith("error/"));
-        QVERIFY(app.sender.TimerKasa.enabled());  // the watchdog will resend
+        QVERIFY(app.sender.watchdog().enabled());  // the watchdog will resend
     }
 
     void tcpToAClosedPortFails() {

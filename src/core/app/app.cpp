@@ -33,15 +33,16 @@ App::App(const Ports& p, const fs::path& dir)
       sender(link, settings, [this](int ms) { pause(ms); }, [this] { return ports.clock->steadyUs(); },
              [this](std::int64_t us) { pauseUs(us); }),
       artikli(setArtikli, dir / "artikli.dat"),
-      moves(settings, *p.clock, op, receipt.ErrorText, sender.FrameSeq),
-      commands(sender, settings, op, *p.clock, *p.systemClock, receipt),
+      moves(settings, *p.clock, op, [this] { return sender.sequence(); }),
+      commands(sender, settings, op, *p.clock, *p.systemClock),
+      printerRequests(commands, receipt),
       receiptRecord(dir / kReceiptRecordFileName),
       intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer, receiptRecord),
       conversation({sender, commands, settings, op, moves, artikli, receipt, Form1}),
-      reports(sender, commands, op, [this](int ms) { pause(ms); }),
-      commandFiles({sender, commands, settings, op, moves, Form1, Form1.Timer, receipt.ErrorText, intake.CmdFileName,
+      reports(sender, commands, printerRequests, op, [this](int ms) { pause(ms); }),
+      commandFiles({sender, commands, settings, op, moves, Form1, printerRequests, intake.CmdFileName,
                     reports, [this](int ms) { pause(ms); }}),
-      printer({sender, commands, settings, op, artikli, receipt, Form1, moves, Form1.Timer, commandFiles,
+      printer({sender, commands, settings, op, artikli, receipt, Form1, moves, commandFiles, printerRequests,
                [this](int ms) { pause(ms); }}),
       articleMemory({frmArt, op, sender, commands, settings, artikli, *p.random, printer.OperatorLoggedIn, commandFiles,
                      Form1.Labela, receipt.ReceiptActive}),
@@ -54,7 +55,7 @@ App::App(const Ports& p, const fs::path& dir)
     commandFiles.onUnreadable = [this](const std::string& name) { intake.passOver(settings.commandFolder(), name); };
     moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
-    sender.TimerKasa.onTimer = [this] { dispatcher.TimerKasaTimer(); };
+    sender.watchdog().onTimer = [this] { dispatcher.TimerKasaTimer(); };
     intake.onReceiptChecked = [this] {
         if (settings.device().printer) printer.submit();
         else conversation.submit();
@@ -83,11 +84,11 @@ void App::recordReceiptFrame() {
     while (lines < static_cast<int>(r.ReceiptLines.size()) && r.line(lines).lineType != 0) ++lines;
     const bool closing = r.line().lineType == kEndLine || conversation.CloseSent;
     receiptRecord.sent(fs::path(settings.receiptFolder()) / r.BonFileName,
-                       {r.BonFileName, 0, 0, r.Step, lines, closing, sender.FrameSeq & 0xFF});
+                       {r.BonFileName, 0, 0, r.Step, lines, closing, sender.sequence() & 0xFF});
 }
 
 void App::resetConversations() {
-    sender.ServiceWaiting = sender.ServiceRetries = 0;
+    sender.forgetService();
     articleMemory.reset();
     commandFiles.CmdFileActive = 0;
     reports.reset();

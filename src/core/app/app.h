@@ -70,6 +70,7 @@ public:
     ArticleFile artikli;
     FileMoves moves;
     Commands commands;
+    PrinterRequests printerRequests;
     // The receipt being sent, on disk, for a start after a crash.
     ReceiptRecord receiptRecord;
     Intake intake;

@@ -40,7 +40,7 @@ void MainForm::FormActivate() {
     Running = 0;
     // 2. Sequence byte.
     app_.ports.random->seed();
-    app_.sender.FrameSeq = static_cast<std::uint32_t>(app_.ports.random->between(1, 49)) & 0xFF;
+    app_.sender.startSequence(static_cast<std::uint32_t>(app_.ports.random->between(1, 49)) & 0xFF);
     // 3. Captions.
     setCaptions();
     // 4. Receive buffer.
@@ -206,7 +206,7 @@ void MainForm::BtnStartClick() {
     // 8.
     NameLength = *length;
     // 9. The printer first reports its state; its idle answer starts intake.
-    if (modelInfo(Model).startsWithStatus) app_.commands.GetStatus();
+    if (modelInfo(Model).startsWithStatus) app_.printerRequests.GetStatus();
     else Timer.setEnabled(true);
 }
 

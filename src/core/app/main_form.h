@@ -93,6 +93,7 @@ public:
         BtnStart.enabled = true;
         Timer.setEnabled(true);
     }
+    void continueIntake() override { Timer.setEnabled(true); }
     bool closeSecondaryAndStart() override;
 
     // Activation step 3: the captions of the windows and buttons.

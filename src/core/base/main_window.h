@@ -18,6 +18,8 @@ public:
     virtual void reportsButtonBack() = 0;
     // The printer is idle: the folder timer on again and Start enabled.
     virtual void startWatching() = 0;
+    // A command file is done: the folder timer on again, the buttons as they are.
+    virtual void continueIntake() = 0;
     // The printer is idle while the reports or the articles window is up:
     // that window closes and Start is clicked. False when neither was up.
     virtual bool closeSecondaryAndStart() = 0;

@@ -98,19 +98,16 @@ void Commands::OtvoriFioku() {
 }
 
 void Commands::FreeTextBegin() {
-    receipt_.Step = 1;
     sender_.clearBuffer();
     sender_.sendService(frames::FreeTextBegin(sender_.target()));
 }
 
 void Commands::FreeTextPrint(const std::string& text) {
-    receipt_.Step = 1;
     sender_.clearBuffer();
     sender_.sendService(frames::FreeTextPrint(sender_.target(), text));
 }
 
 void Commands::FreeTextEnd() {
-    receipt_.Step = 1;
     sender_.clearBuffer();
     sender_.sendService(frames::FreeTextEnd(sender_.target()));
 }
@@ -157,7 +154,6 @@ void Commands::PodesiVreme(int year, int month, int day, int hour, int minute, i
 }
 
 void Commands::GetStatus() {
-    receipt_.Step = 1;
     sender_.clearBuffer();
     sender_.sendService(frames::GetStatus(sender_.target()));
 }

@@ -8,16 +8,14 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "commands/frames.h"
-#include "intake/receipt_in_work.h"
 #include "link/sender.h"
 
 namespace kestora {
 
 class Commands {
 public:
-    Commands(Sender& sender, const Settings& settings, Operator& op, Clock& clock, SystemClock& systemClock,
-             ReceiptInWork& receipt)
-        : sender_(sender), settings_(settings), op_(op), clock_(clock), systemClock_(systemClock), receipt_(receipt) {}
+    Commands(Sender& sender, const Settings& settings, Operator& op, Clock& clock, SystemClock& systemClock)
+        : sender_(sender), settings_(settings), op_(op), clock_(clock), systemClock_(systemClock) {}
 
     // The article loops' counter: model 2 reads the article after it,
     // whatever number it is asked for.
@@ -68,7 +66,6 @@ private:
     Operator& op_;
     Clock& clock_;
     SystemClock& systemClock_;
-    ReceiptInWork& receipt_;
 };
 
 }  // namespace kestora

@@ -1,9 +1,13 @@
 #pragma once
 // What the receipt conversations share about article lines: the line types,
-// the price comparison and the bar code made from an article number.
+// the price comparison, whether the local table lets a receipt go out, and
+// the bar code made from an article number.
 #include <cmath>
 #include <optional>
 #include <string>
+
+#include "articles/article_table.h"
+#include "base/models.h"
 
 namespace kestora {
 
@@ -11,6 +15,20 @@ inline constexpr int kHeaderLine = 100, kSaleLine = 200, kPaymentLine = 300, kEn
 
 inline bool samePrice(const std::optional<double>& stored, double price) {
     return stored && std::fabs(*stored - price) < 1e-9;
+}
+
+// Why a receipt cannot go out with this local table: it is empty (never
+// read from the device) or full (the device's memory has no room for one
+// more article); nullptr when it can.
+inline const char* tableStop(const ArticleTable& t, const ModelInfo& m) {
+    if (t.isEmpty())
+        return m.printer ? "Lokalna baza nije sinhronizovana sa bazom u fiskalnom stampacu.Uradite citanje artikala iz "
+                           "fiskalnog stampaca."
+                         : "Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase.";
+    if (static_cast<int>(t.count()) >= m.capacity)
+        return m.printer ? "Napunili ste bazu artikala. Uradite praznjenje fiskalnog stampaca!"
+                         : "Napunili ste bazu artikala. Uraditi praznjenje kase!";
+    return nullptr;
 }
 
 // An article number in decimal, left-padded with blanks to 13 characters.

@@ -40,11 +40,6 @@ void ArticleMemory::readDone() {
     ArtReadMode = 0;
 }
 
-void ArticleMemory::taken() {
-    d_.sender.disarm();
-    d_.sender.ServiceWaiting = 0;
-}
-
 void ArticleMemory::finish(bool clearCount) {
     d_.window.enableActionButtons();
     if (clearCount) d_.window.LblCount.caption.clear();
@@ -224,34 +219,27 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
         case 0x60: {
             // Read before the buffer is cleared: the answer lives there.
             const LocalDateTime t{b[9] + 1900, b[8], b[7], b[5], b[4], b[3], 0};
-            taken();
-            d_.sender.clearBuffer();
-            d_.sender.FrameSeq += 2;
+            d_.sender.takeAnswer();
             finish(false);
             d_.commands.PodesiVreme(t.year, t.month, t.day, t.hour, t.minute, t.second);
             return;
         }
         case 0x20:
-            taken();
-            d_.sender.clearBuffer();
-            d_.sender.FrameSeq += 2;
+            d_.sender.takeAnswer();
             return;
         case 0xF5: {
             d_.op.closeDialog();
-            taken();
             const std::uint8_t reason = a.dataLength > 2 ? b[5] : 0;
             const char* text = reason == 0x10   ? "Pogresan parametar"
                                : reason == 0x32 ? "Brisanje baze artikala u toku."
                                                 : "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju.";
-            d_.sender.clearBuffer();
-            d_.sender.FrameSeq += 2;
+            d_.sender.takeAnswer();
             putBackBeforeRead();  // a refused read changes nothing
             d_.op.notice("Obavestenje!", text, ButtonSet::OkOnly);
             finish();
             return;
         }
         case 0x84: {
-            taken();
             const int n = a.dataLength >= 2 ? b[3] | b[4] << 8 : 0;
             if (n != 0) {
                 d_.window.counted(n);
@@ -263,8 +251,7 @@ void ArticleMemory::printerShortAnswer(const AnswerView& a) {
                 const std::optional<int> tax = a.dataLength >= 42 ? std::optional<int>(b[44]) : std::nullopt;
                 d_.articles.table.append({code, n, code, name, cents / 100.0, tax});
             }
-            d_.sender.clearBuffer();
-            d_.sender.FrameSeq += 2;
+            d_.sender.takeAnswer();
             ++Step;
             if (n != 0 && !d_.window.ArtAbort) {
                 d_.commands.CitajSledeci();

@@ -80,9 +80,10 @@ public:
     // its loops (0x85, 0x80); false when the answer is none of them.
     bool shortAnswerC2(const AnswerView& a);
     // Model 3: the read answer 0x16; the answer 0x20 outside a receipt
-    // while an article operation runs (false when none runs).
+    // while an article operation runs (false when none runs); accepted:
+    // the device took the frame (an answer to a resent one counts as taken).
     void readAnswerC3();
-    bool commandAnswerC3();
+    bool commandAnswerC3(bool accepted);
 
     // The printer's answers.
     void printerShortAnswer(const AnswerView& a);  // 0x60, 0x20, 0xF5, 0x84
@@ -131,7 +132,7 @@ private:
     int sentNumber_ = 0;  // the article number of the last write
     // The answer's name bytes from..to (inclusive) up to the first 0x00.
     std::string nameUpToZero(int from, int to) const;
-    const std::uint8_t* rx() const { return d_.sender.rx.RxBuffer.data(); }
+    const std::uint8_t* rx() const { return d_.sender.answer(); }
     // The table before a read emptied it, put back if the read is given up.
     std::optional<std::vector<Article>> beforeRead_;
 
@@ -164,8 +165,6 @@ private:
     std::vector<std::string> skipped_;
     int lastWritten_ = 0;  // the number of the last record written
     std::string testName(std::size_t length);
-    // The answer is taken: watchdog off, no service frame awaited.
-    void taken();
     Deps d_;
 };
 

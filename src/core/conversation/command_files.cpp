@@ -55,9 +55,8 @@ std::optional<std::vector<std::string>> CommandFiles::readLines() {
 void CommandFiles::badParameters(const std::string& message) {
     CmdFileActive = 0;
     d_.sender.clearBuffer();
-    d_.ErrorText += "\r" + message;
-    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
-    d_.Timer.setEnabled(true);
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0, "\r" + message);
+    d_.main.continueIntake();
 }
 
 void CommandFiles::reportCommand(int kind, int lo, int hi, bool clearTotals) {
@@ -93,25 +92,23 @@ void CommandFiles::freeText() {
     for (std::size_t i = 0; i < lines->size(); ++i)
         FreeTextLines[i] = {static_cast<std::int32_t>(i + 1), (*lines)[i], 0};
     if (!lines->empty()) {
-        d_.commands.FreeTextBegin();
+        d_.printerRequests.FreeTextBegin();
         return;
     }
     CmdFileActive = 0;
     d_.sender.clearBuffer();
     d_.moves.Prebaci(d_.CmdFileName, 0);
-    d_.Timer.setEnabled(true);
+    d_.main.continueIntake();
 }
 
 void CommandFiles::openDrawer() {
     DrawerWaiting = 1;
-    d_.sender.ReceiptRetries = 0;
     d_.commands.OtvoriFioku();
-    d_.sender.arm();
+    d_.sender.watchReceipt();
 }
 
 void CommandFiles::failed(int choice) {
-    d_.ErrorText += kCommandFailed;
-    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0, kCommandFailed);
     resumeOrStop(d_.main, choice);
     CmdFileActive = 0;
 }
@@ -154,25 +151,23 @@ void CommandFiles::drawerSilence() {
 
 void CommandFiles::givenUp() {
     if (!CmdFileActive) return;
-    d_.ErrorText += "\rDoslo je do greske u komunikaciji!";
-    toErrorFolder();
+    toErrorFolder("\rDoslo je do greske u komunikaciji!");
 }
 
 void CommandFiles::emptyingEnded(const std::string& refusal) {
     if (!CmdFileActive) return;
     if (!refusal.empty()) {
-        d_.ErrorText += "\r" + refusal;
-        toErrorFolder();
+        toErrorFolder("\r" + refusal);
         return;
     }
     archive();
     finished();
 }
 
-void CommandFiles::toErrorFolder() {
+void CommandFiles::toErrorFolder(const std::string& description) {
     CmdFileActive = 0;
-    d_.moves.PrebaciGreska(d_.CmdFileName, 0);
-    d_.Timer.setEnabled(true);
+    d_.moves.PrebaciGreska(d_.CmdFileName, 0, description);
+    d_.main.continueIntake();
 }
 
 // A free text the printer had left open is finished without a file of its
@@ -185,7 +180,7 @@ void CommandFiles::archive() {
 
 void CommandFiles::finished() {
     CmdFileActive = 0;
-    d_.Timer.setEnabled(true);
+    d_.main.continueIntake();
 }
 
 void CommandFiles::printerAnswer(const PrinterAnswer& a) {
@@ -193,7 +188,7 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
         case kEchoTextBegin:
             d_.sender.clearBuffer();
             FreeTextLines[0].printed = 1;
-            d_.commands.FreeTextPrint(FreeTextLines[0].text);
+            d_.printerRequests.FreeTextPrint(FreeTextLines[0].text);
             return;
         case kEchoTextLine: nextFreeTextLine(); return;
         case kEchoTextEnd:
@@ -201,24 +196,24 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
             d_.sender.clearBuffer();
             archive();
             // The idle answer to this status request starts the watcher again.
-            d_.commands.GetStatus();
+            d_.printerRequests.GetStatus();
             return;
         case kEchoReport:
             d_.sender.clearBuffer();
             archive();
             d_.pause(5000);
-            d_.commands.GetStatus();  // the command stays active until the printer is idle
+            d_.printerRequests.GetStatus();  // the command stays active until the printer is idle
             return;
         case kEchoClearTotals:
             d_.sender.clearBuffer();
-            d_.commands.GetStatus();
+            d_.printerRequests.GetStatus();
             return;
         default:
             CmdFileActive = 0;
             d_.sender.clearBuffer();
             archive();
             d_.pause(500);
-            d_.Timer.setEnabled(true);
+            d_.main.continueIntake();
     }
 }
 
@@ -230,17 +225,17 @@ void CommandFiles::nextFreeTextLine() {
         if (entry.lineNumber == 0) break;
         entry.printed = 1;
         d_.pause(100);
-        d_.commands.FreeTextPrint(entry.text);
+        d_.printerRequests.FreeTextPrint(entry.text);
         return;
     }
-    d_.commands.FreeTextEnd();
+    d_.printerRequests.FreeTextEnd();
 }
 
 void CommandFiles::freeTextRecovery(int state) {
     CmdFileActive = 1;
     d_.sender.clearBuffer();
-    if (state == kPrinterTextOpen) d_.commands.FreeTextPrint(" ");
-    else d_.commands.FreeTextEnd();
+    if (state == kPrinterTextOpen) d_.printerRequests.FreeTextPrint(" ");
+    else d_.printerRequests.FreeTextEnd();
 }
 
 void CommandFiles::printerError(const AnswerView& a) {
@@ -248,8 +243,8 @@ void CommandFiles::printerError(const AnswerView& a) {
     const bool toErrors = d_.op.confirm("Greska!", commandErrorText(a));
     d_.sender.clearBuffer();
     if (toErrors) {
-        d_.moves.PrebaciGreska(d_.CmdFileName, 0);
-        d_.Timer.setEnabled(true);
+        d_.moves.PrebaciGreska(d_.CmdFileName, 0, "");
+        d_.main.continueIntake();
     } else {
         d_.main.StopIntake();  // the command file stays where it is
     }

@@ -15,6 +15,8 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "conversation/printer_requests.h"
+#include "conversation/printer_requests.h"
 #include "conversation/printer_answer.h"
 #include "conversation/reports_conversation.h"
 #include "intake/command_file.h"
@@ -41,8 +43,7 @@ public:
         Operator& op;
         FileMoves& moves;
         MainWindow& main;
-        CoreTimer& Timer;                    // the folder timer
-        std::string& ErrorText;              // the description of the next error file
+        PrinterRequests& printerRequests;
         const std::string& CmdFileName;      // the file the watcher took
         ReportsConversation& reports;        // a report command file orders its report there
         std::function<void(int)> pause;
@@ -77,7 +78,7 @@ public:
     // The command file no longer waits for an answer.
     void letGo() { CmdFileActive = 0; }
     // Given up: the file goes to the error folder and the watcher goes on.
-    void toErrorFolder();
+    void toErrorFolder(const std::string& description);
 
     // The printer's answers while a command file runs: carried out, refused.
     void printerAnswer(const PrinterAnswer& a);

@@ -6,54 +6,7 @@
 namespace kestora {
 
 void Dispatcher::received(const Bytes& bytes) {
-    Sender& s = d_.sender;
-    RxBufferState& rx = s.rx;
-    if (s.logging()) s.log->bytes("<-", bytes.data(), bytes.size());
-    for (std::uint8_t b : bytes) rx.append(b);
-    if (s.logging() && !rx.startsWell())
-        s.log->bytes("dropped by the reset rule:", rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength));
-    rx.applyResetRule();
-    ComPortRxChar();
-}
-
-// Two answers arriving in one chunk are taken one after the other: the
-// first is cut off, handled, and the rest put back under the reset rule.
-// An answer nobody took is dropped before the rest goes back, so the next
-// round starts with the rest (kept, it would be cut off again forever).
-void Dispatcher::ComPortRxChar() {
-    RxBufferState& rx = d_.sender.rx;
-    for (;;) {
-        const int length = answerLength(rx.RxBuffer.data(), rx.RxLength);
-        if (length <= 0 || rx.RxLength <= length || rx.RxBuffer[static_cast<std::size_t>(length - 1)] != 0x0D) {
-            if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a);
-            return;
-        }
-        const Bytes rest(rx.RxBuffer.begin() + length, rx.RxBuffer.begin() + rx.RxLength);
-        std::fill(rx.RxBuffer.begin() + length, rx.RxBuffer.end(), 0);
-        rx.RxLength = length;
-        if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a);
-        if (rx.RxLength == length) {
-            if (d_.sender.logging()) d_.sender.log->bytes("answer not taken:", rx.RxBuffer.data(), static_cast<std::size_t>(length));
-            rx.clear();
-        }
-        for (std::uint8_t b : rest) rx.append(b);
-        rx.applyResetRule();
-    }
-}
-
-// An answer carrying the sequence byte of a frame sent before the one now
-// outstanding is late: taken, it would stand for the current frame's answer
-// (a line lost on the way would never print) or end a receipt twice.
-void Dispatcher::deliver(const AnswerView& a) {
-    RxBufferState& rx = d_.sender.rx;
-    if (d_.sender.echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
-        if (d_.sender.logging())
-            d_.sender.log->bytes("stale answer dropped (the sequence byte of an earlier frame):", rx.RxBuffer.data(),
-                                 static_cast<std::size_t>(rx.RxLength));
-        rx.clear();
-        return;
-    }
-    route(a);
+    d_.sender.receive(bytes, [this](const AnswerView& a) { route(a); });
 }
 
 // The order of the answer tests of each cash register. Short answers and
@@ -92,8 +45,7 @@ void Dispatcher::route(const AnswerView& a) {
             if (a.code != kCommandAnswerC) return;
             if (!d_.inWork.ReceiptActive) {
                 // An answer to a resent article frame counts as accepted.
-                if (d_.sender.ServiceRetries > 0) d_.sender.rx.RxBuffer[9] = 0xFF;
-                articles.commandAnswerC3();
+                articles.commandAnswerC3(a.data[0] == 0xFF || d_.sender.serviceResent());
                 return;
             }
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
@@ -218,28 +170,25 @@ void Dispatcher::TimerKasaTimer() {
 // up: every conversation that waited on it lets go, and the operator is told.
 void Dispatcher::serviceSilence() {
     Sender& s = d_.sender;
-    if (!s.ServiceWaiting) return;
-    if (s.ServiceRetries <= kResends) {
-        ++s.ServiceRetries;
+    if (!s.serviceAwaited()) return;
+    if (s.countServiceSilence()) {
         s.clearBuffer();
-        if (d_.settings.device().family == Family::C2) s.resendServiceFrameText();
-        else s.resend(s.ServiceFrame);
+        s.resendService();
         s.arm();
         return;
     }
-    s.ServiceRetries = 0;
-    s.ServiceFrameText.clear();
+    s.giveUpService();
     d_.commandFiles.givenUp();
     d_.reports.givenUp();
     const std::string tableKept = d_.articles.givenUp();
     d_.op.noticeKeepSet("Greska", "Doslo je do greske u komunikaciji!" + tableKept);
     // The printer's status request unanswered: the bridge stops; a receipt
     // the printer already closed goes to the archive first.
-    if (d_.settings.device().printer && s.ServiceFrame[7] == 0x0D) {
+    if (s.statusRequestStored()) {
         d_.printer.settlePrinted();
         d_.main.Stop();
     }
-    s.ServiceFrame.fill(0);
+    s.forgetServiceCopy();
 }
 
 }  // namespace kestora

@@ -40,11 +40,7 @@ public:
     // The answer watchdog's tick.
     void TimerKasaTimer();
 
-    // The receive event: every complete answer in the buffer, in order.
-    void ComPortRxChar();
-
 private:
-    void deliver(const AnswerView& a);
     void route(const AnswerView& a);
     // The printer's order of checks.
     void RECEIVED(const AnswerView& a);

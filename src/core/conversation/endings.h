@@ -11,8 +11,6 @@ inline constexpr const char* kCommandError =
     "Doslo je do greske prilikom izvrsavanje komande.Izaberite neku opciju za nastavak rada.";
 inline constexpr const char* kBreak = "Doslo je do prekida u kominikaciji.Izaberite neku opciju za nastavak rada.";
 inline constexpr const char* kSaleFailed = "\rGreska prilikom prodaje artikla!";
-// A frame is resent while its counter is at most this.
-inline constexpr int kResends = 2;
 
 // "Nastavi" goes on with the next file, "Zaustavi" stops the bridge.
 inline void resumeOrStop(MainWindow& main, int choice) {
@@ -23,8 +21,7 @@ inline void resumeOrStop(MainWindow& main, int choice) {
 // Waiting without resending: true once the usual number of silences has
 // passed and the operator is to decide; otherwise the watchdog runs again.
 inline bool waitedOut(Sender& sender) {
-    if (sender.ReceiptRetries > kResends) return true;
-    ++sender.ReceiptRetries;
+    if (!sender.countReceiptSilence()) return true;
     sender.arm();
     return false;
 }

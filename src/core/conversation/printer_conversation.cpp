@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kOpenOnPrinter = "Stampac je u statusu prodaje. Izaberite neku opciju za nastavak rada.";
 constexpr const char* kClosePrevious = "Zatvori prethodni";
 constexpr const char* kVoidPrevious = "Storniraj prethodni";
+// The open receipt's dialog: its first, second and third button.
+enum OpenReceiptChoice : int { kCloseIt = kNastavi, kVoidIt = kZaustavi, kGoOn = kPonovi };
 }  // namespace
 
 void PrinterConversation::submit() {
@@ -17,10 +19,7 @@ void PrinterConversation::submit() {
     ReceiptInWork& r = d_.receipt;
     d_.main.receiptTaken(true);
     r.ReceiptActive = 1;
-    const char* stop = t.isEmpty() ? "Lokalna baza nije sinhronizovana sa bazom u fiskalnom stampacu.Uradite citanje artikala iz fiskalnog stampaca."
-                       : static_cast<int>(t.count()) >= d_.settings.device().capacity
-                           ? "Napunili ste bazu artikala. Uradite praznjenje fiskalnog stampaca!"
-                           : nullptr;
+    const char* stop = tableStop(t, d_.settings.device());
     if (stop) {
         d_.main.Stop();
         d_.op.notice("GRESKA", stop, ButtonSet::OkOnly);
@@ -62,10 +61,10 @@ void PrinterConversation::Provera(int index) {
 void PrinterConversation::openReceiptFound() {
     d_.sender.clearBuffer();
     // Without an operator nothing is done to the open receipt.
-    const int choice = d_.op.choose("Greska!", kOpenOnPrinter, kClosePrevious, kVoidPrevious, "Nastavi dalje", kPonovi);
+    const int choice = d_.op.choose("Greska!", kOpenOnPrinter, kClosePrevious, kVoidPrevious, "Nastavi dalje", kGoOn);
     d_.sender.clearBuffer();
-    if (choice == 1) d_.commands.KrajRacuna();
-    else if (choice == 2) d_.commands.StornirajRacun();
+    if (choice == kCloseIt) d_.commands.KrajRacuna();
+    else if (choice == kVoidIt) d_.commands.StornirajRacun();
 }
 
 void PrinterConversation::closeOpenReceipt() {
@@ -78,7 +77,7 @@ void PrinterConversation::askStatusAgain(int afterMs) {
         d_.sender.clearBuffer();
         d_.pause(afterMs);
     }
-    d_.commands.GetStatus();
+    d_.printerRequests.GetStatus();
 }
 
 void PrinterConversation::completion(const PrinterAnswer& a) {
@@ -110,7 +109,7 @@ int PrinterConversation::statusError(const PrinterAnswer& a) {
     if (choice == kPonovi) {
         // What failed is the status request: it is asked again (the last
         // receipt frame, done long ago or never sent, is not).
-        d_.commands.GetStatus();
+        d_.printerRequests.GetStatus();
         return choice;
     }
     if (choice != kNastavi && choice != kZaustavi) return choice;
@@ -118,14 +117,14 @@ int PrinterConversation::statusError(const PrinterAnswer& a) {
     // A receipt the printer closed and that only waited for this status is
     // printed: it is archived now, never taken again as a new receipt.
     if (AwaitingArchive) archivePrinted(0, false);
-    if (choice == kNastavi) d_.Timer.setEnabled(true);
+    if (choice == kNastavi) d_.main.continueIntake();
     else d_.main.StopIntake();
     r.ReceiptSending = 0;
     return choice;
 }
 
 void PrinterConversation::resendReceiptFrame() {
-    d_.sender.resend(d_.sender.ReceiptFrame);
+    d_.sender.resendReceipt();
     d_.sender.arm();
 }
 
@@ -179,7 +178,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             // The status answer that follows archives the receipt under its
             // number and starts the watcher again.
             AwaitingArchive = !r.BonFileName.empty();
-            d_.commands.GetStatus();
+            d_.printerRequests.GetStatus();
             return;
         default: return;
     }
@@ -224,24 +223,24 @@ void PrinterConversation::errorWithOpenReceipt(const PrinterAnswer& a) {
             d_.sender.clearBuffer();
         }
         d_.commandFiles.letGo();
-        const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Nastavi dalje", kPonovi);
+        const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Nastavi dalje", kGoOn);
         d_.sender.clearBuffer();
-        if (choice == 1) d_.commands.KrajRacuna();
-        else if (choice == 2) d_.commands.StornirajRacun();
-        else if (choice == 3) {
+        if (choice == kCloseIt) d_.commands.KrajRacuna();
+        else if (choice == kVoidIt) d_.commands.StornirajRacun();
+        else if (choice == kGoOn) {
             ++r.Step;
             Provera(r.Step);  // the failed line is skipped
         }
         return;
     }
-    const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Odustani", kPonovi);
+    const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Odustani", kGoOn);
     d_.sender.clearBuffer();
-    if (choice == 1 || choice == 2) {
+    if (choice == kCloseIt || choice == kVoidIt) {
         d_.commandFiles.letGo();
-        if (choice == 1) d_.commands.KrajRacuna();
+        if (choice == kCloseIt) d_.commands.KrajRacuna();
         else d_.commands.StornirajRacun();
-    } else if (choice == 3 && d_.commandFiles.CmdFileActive) {
-        d_.commandFiles.toErrorFolder();
+    } else if (choice == kGoOn && d_.commandFiles.CmdFileActive) {
+        d_.commandFiles.toErrorFolder("");
     }
 }
 
@@ -256,12 +255,11 @@ void PrinterConversation::receiptError(const PrinterAnswer& a) {
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;
-    noteSaleFailed();
     if (choice == kNastavi) {
         archivePrinted(0, false);
-        d_.Timer.setEnabled(true);
+        d_.main.continueIntake();
     } else {
-        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
         r.BonFileName.clear();
         d_.main.StopIntake();
     }

@@ -13,6 +13,8 @@
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "conversation/command_files.h"
+#include "conversation/endings.h"
+#include "conversation/printer_requests.h"
 #include "conversation/printer_answer.h"
 #include "intake/file_moves.h"
 #include "intake/receipt_in_work.h"
@@ -31,8 +33,8 @@ public:
         ReceiptInWork& receipt;
         MainWindow& main;
         FileMoves& moves;
-        CoreTimer& Timer;  // the folder timer
         CommandFiles& commandFiles;
+        PrinterRequests& printerRequests;
         std::function<void(int)> pause;
     };
     explicit PrinterConversation(const Deps& d) : d_(d) {}
@@ -79,7 +81,7 @@ private:
     // A receipt the printer closed, archived once under name (number when
     // known) and forgotten.
     void archivePrinted(long long number, bool withNumber);
-    void noteSaleFailed() { d_.receipt.ErrorText += "\rGreska prilikom prodaje artikla!"; }
+    void noteSaleFailed() { d_.receipt.ErrorText += kSaleFailed; }
     void resendReceiptFrame();
     Deps d_;
 };

@@ -82,6 +82,9 @@ private:
     void rebuiltReceiptSilence();
     void closeSilence();
     void rebuildLine();
+    // The frame of a header, sale, payment or end line (the end as its
+    // closing payment); false for any other line, when nothing is sent.
+    bool sendLineFrame(const racun& line);
     Deps d_;
 };
 

@@ -35,10 +35,9 @@ void ReceiptConversation::archiveNoted(bool withNumber) {
 void ReceiptConversation::storedReceiptSilence() {
     Sender& s = d_.sender;
     ReceiptInWork& r = d_.receipt;
-    if (s.ReceiptRetries <= kResends) {
+    if (s.countReceiptSilence()) {
         s.clearBuffer();
-        ++s.ReceiptRetries;
-        s.resend(s.ReceiptFrame);
+        s.resendReceipt();
         s.arm();
         return;
     }
@@ -46,17 +45,16 @@ void ReceiptConversation::storedReceiptSilence() {
     const int choice = d_.op.choose("Greska!", kBreak);
     s.clearBuffer();
     if (choice == kPonovi) {
-        s.resend(s.ReceiptFrame);
+        s.resendReceipt();
         s.arm();
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;
-    r.ErrorText += kSaleFailed;
     if (choice == kNastavi) {
         archiveNoted(false);
         d_.main.ResumeIntake();
     } else {
-        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
         d_.main.StopIntake();
         if (d_.settings.device().reports) d_.main.reportsButtonBack();
     }
@@ -68,23 +66,15 @@ void ReceiptConversation::storedReceiptSilence() {
 // with the same sequence byte, and the counter goes on.
 void ReceiptConversation::rebuildLine() {
     const racun& line = d_.receipt.line();
-    const int retries = d_.sender.ReceiptRetries;
-    switch (line.lineType) {
-        case kHeaderLine: d_.commands.Prijava(line); break;
-        case kSaleLine: d_.commands.ProdajaArt(line); break;
-        case kPaymentLine:
-        case kEndLine: d_.commands.Placanje(line); break;
-        default: return;  // nothing is sent and the watchdog stays off
-    }
-    d_.sender.ReceiptRetries = retries;
+    // Another line sends nothing, and the watchdog stays off.
+    d_.sender.rebuildReceiptFrame([&] { sendLineFrame(line); });
 }
 
 void ReceiptConversation::rebuiltReceiptSilence() {
     Sender& s = d_.sender;
     ReceiptInWork& r = d_.receipt;
-    if (s.ReceiptRetries <= kResends) {
+    if (s.countReceiptSilence()) {
         s.clearBuffer();
-        ++s.ReceiptRetries;
         rebuildLine();
         return;
     }
@@ -92,15 +82,13 @@ void ReceiptConversation::rebuiltReceiptSilence() {
     s.clearBuffer();
     const racun& line = r.line();
     if (choice == kNastavi || choice == kZaustavi) {
-        r.ErrorText += kSaleFailed;
         if (choice == kNastavi) archiveNoted(true);
-        else d_.moves.PrebaciGreska(r.BonFileName, 1);
+        else d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
         resumeOrStop(d_.main, choice);
         r.ReceiptSending = 0;
     } else if (choice == kPonovi) {
-        if (line.lineType == kHeaderLine) d_.commands.Prijava(line);
-        else if (line.lineType == kSaleLine) rebuildLine();
-        else if (line.lineType == kPaymentLine || line.lineType == kEndLine) d_.commands.Placanje(line);
+        if (line.lineType == kSaleLine) rebuildLine();
+        else sendLineFrame(line);
     }
 }
 
@@ -118,16 +106,15 @@ void ReceiptConversation::closeSilence() {
         // the receipt's number; one that does not finds no open receipt and
         // refuses it. Nothing prints twice.
         AwaitingClose = 0;
-        s.FrameSeq -= 2;
+        s.repeatSequence();
         --r.Step;
         d_.commands.Placanje(r.line());
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;
     AwaitingClose = 0;
-    r.ErrorText += kSaleFailed;
     if (choice == kNastavi) archiveNoted(true);
-    else d_.moves.PrebaciGreska(r.BonFileName, 1);
+    else d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
     resumeOrStop(d_.main, choice);
     r.ReceiptSending = 0;
     r.ReceiptActive = 0;

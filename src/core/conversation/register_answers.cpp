@@ -30,10 +30,9 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
         SendLine();
         // After the closing payment nothing is outstanding but the end of the
         // receipt: watch for it like for any answer.
-        if (!s.TimerKasa.enabled() && d_.receipt.ReceiptSending) {
+        if (!s.watchdog().enabled() && d_.receipt.ReceiptSending) {
             AwaitingClose = 1;
-            s.ReceiptRetries = 0;
-            s.arm();
+            s.watchReceipt();
         }
         return;
     }
@@ -59,8 +58,7 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
 void ReceiptConversation::refusedReceipt(int choice) {
     if (choice != kNastavi && choice != kZaustavi) return;
     ReceiptInWork& r = d_.receipt;
-    r.ErrorText += kSaleFailed;
-    d_.moves.PrebaciGreska(r.BonFileName, 1);
+    d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
     r.ReceiptSending = 0;
     resumeOrStop(d_.main, choice);
 }
@@ -96,8 +94,8 @@ void ReceiptConversation::lineAnswerC(const AnswerView& a) {
     const bool m3 = d_.settings.device().family == Family::C3;
     Sender& s = d_.sender;
     d_.op.closeDialog();
-    if (m3) s.ServiceWaiting = 0;
-    s.accept();
+    if (m3) s.acceptService();
+    else s.accept();
     if (m3 && HeaderFirst) {
         HeaderFirst = 0;
         Provera(CheckLine);
@@ -126,8 +124,7 @@ void ReceiptConversation::articleCheckAnswer(const AnswerView& a) {
     const bool m3 = d_.settings.device().family == Family::C3;
     Sender& s = d_.sender;
     if (m3) d_.op.closeDialog();
-    s.ServiceWaiting = 0;
-    s.accept();
+    s.acceptService();
     if (!m3) {
         s.zeroBuffer();
         if (d_.articles.table.hasCurrent()) d_.articles.table.edit();
@@ -142,17 +139,9 @@ void ReceiptConversation::articleCheckAnswer(const AnswerView& a) {
     if (!m3) d_.articles.save();
 }
 
-// Model 3's refused article write, sent again: the sequence byte follows
-// FrameSeq, the check bytes follow the frame.
+// Model 3's refused article write, sent again under the next sequence byte.
 void ReceiptConversation::resendCheckedArticle() {
-    FrameCopy& copy = d_.sender.ServiceFrame;
-    const int n = StoredFrameLength(copy);
-    copy[6] = static_cast<std::uint8_t>(copy[6] + 2);
-    if (n >= 12) {
-        copy[static_cast<std::size_t>(n - 3)] = CRC1(n - 4, copy.data());
-        copy[static_cast<std::size_t>(n - 2)] = CRC2(n - 4, copy.data());
-    }
-    d_.sender.resend(copy);
+    d_.sender.resendServiceWithNextSequence();
     d_.sender.arm();
 }
 

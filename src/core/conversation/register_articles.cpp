@@ -51,12 +51,10 @@ void ArticleMemory::readAnswerAB() {
         probeRead(name);
         return;
     }
-    taken();
     const int number = b[9] | b[10] << 8;
     d_.window.counted(number + 1);
     readRecord(number, dekodiraj(name), ReadLong4(b + 57) / 100.0, b[55] & 0x0F, UnpackBcd(b + 48));
-    d_.sender.clearBuffer();
-    d_.sender.FrameSeq += 2;
+    d_.sender.takeAnswer();
     ++Step;
     if (Step > lastNumber() || d_.window.ArtAbort) {
         readDone();
@@ -68,9 +66,7 @@ void ArticleMemory::readAnswerAB() {
 }
 
 void ArticleMemory::writeAnswerAB() {
-    taken();
-    d_.sender.clearBuffer();
-    d_.sender.FrameSeq += 2;
+    d_.sender.takeAnswer();
     if (ArtEmptyMode) {
         if (ArtEmptyProbe) {
             if (!d_.window.ArtAbort) d_.commands.CitanjeArtikla(0);
@@ -133,9 +129,7 @@ void ArticleMemory::writeAllNext() {
 // ----------------------------------------------------------------- the emptying
 
 void ArticleMemory::probeRead(const std::string& name) {
-    taken();
-    d_.sender.clearBuffer();
-    d_.sender.FrameSeq += 2;
+    d_.sender.takeAnswer();
     if (trim(name) != EmptyProbeName || d_.window.ArtAbort) {
         probeRefused();
         return;
@@ -199,21 +193,19 @@ void ArticleMemory::emptyingEnded(const std::string& refusal) {
 
 bool ArticleMemory::shortAnswerC2(const AnswerView& a) {
     // Each answer belongs to the frame that is awaited; any other is left.
-    const Bytes& out = d_.sender.ServiceFrameText;
-    const int awaited = d_.sender.ServiceWaiting && out.size() >= 2 ? out[1] : -1;
-    const bool modeEnd = d_.sender.rx.RxLength == 4 && rx()[2] == 0x00;
+    const int awaited = d_.sender.awaitedShortCode();
+    const bool modeEnd = d_.sender.buffer().RxLength == 4 && rx()[2] == 0x00;
     const bool belongs = ((a.code == 0xFD || a.code == 0x00) && awaited == 0x00) ||
                          (a.code == 0x20 && awaited == 0x20) || (a.code == 0x10 && modeEnd && awaited == 0x10) ||
                          (a.code == 0x85 && awaited == 0x85 && (writing() || d_.window.ArtAbort)) ||
                          (a.code == 0x80 && awaited == 0x80 && ArtReadMode);
     if (!belongs) return false;
     d_.op.closeDialog();
-    taken();
     if (a.code == 0x80) {
         readAnswerC2();
         return true;
     }
-    d_.sender.clearBuffer();
+    d_.sender.takeShortAnswer();
     ArticleTable& t = d_.articles.table;
     switch (a.code) {
         case 0xFD:
@@ -269,7 +261,7 @@ void ArticleMemory::readAnswerC2() {
     d_.window.counted(number);
     readRecord(number, nameUpToZero(5, 22) + nameUpToZero(23, 40), ReadLong4(b + 43) / 100.0, b[47], UnpackBcd(b + 48));
     ++Step;
-    d_.sender.clearBuffer();
+    d_.sender.takeShortAnswer();
     if (Step >= lastNumber() || d_.window.ArtAbort) {
         readDone();
         d_.commands.ArticleModeOff();
@@ -319,12 +311,10 @@ void ArticleMemory::readAnswerC3() {
         return;
     }
     d_.op.closeDialog();
-    taken();
     const int number = b[9] | b[10] << 8;
     d_.window.counted(number);
     readRecord(number, dekodiraj(name), ReadLong4(b + 51) + b[55] / 100.0, b[50], UnpackBcd(b + 56));
-    d_.sender.clearBuffer();
-    d_.sender.FrameSeq += 2;
+    d_.sender.takeAnswer();
     ++Step;
     if (Step > lastNumber() || d_.window.ArtAbort) {
         ArtReadMode = 0;
@@ -335,13 +325,10 @@ void ArticleMemory::readAnswerC3() {
     d_.commands.CitanjeArtikla(Step);
 }
 
-bool ArticleMemory::commandAnswerC3() {
+bool ArticleMemory::commandAnswerC3(bool accepted) {
     if (!ArtReadMode && !writing() && !lateAnswer_) return false;
     d_.op.closeDialog();
-    taken();
-    d_.sender.FrameSeq += 2;
-    const bool accepted = rx()[9] == 0xFF;
-    d_.sender.clearBuffer();
+    d_.sender.takeAnswer();
     if (lateAnswer_ && !ArtReadMode && !writing()) {
         lateAnswer_ = false;  // the emptying's last write, not waited for
         return true;

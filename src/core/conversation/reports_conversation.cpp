@@ -27,7 +27,7 @@ bool ReportsConversation::clearTotalsIfAsked() {
 void ReportsConversation::answer() {
     sender_.clearBuffer();
     pause_(10000);
-    commands_.GetStatus();
+    requests_.GetStatus();
 }
 
 void ReportsConversation::error(const AnswerView& a) {

@@ -8,6 +8,7 @@
 
 #include "base/operator.h"
 #include "commands/commands.h"
+#include "conversation/printer_requests.h"
 #include "link/answer.h"
 #include "link/sender.h"
 
@@ -15,8 +16,9 @@ namespace kestora {
 
 class ReportsConversation {
 public:
-    ReportsConversation(Sender& sender, Commands& commands, Operator& op, std::function<void(int)> pause)
-        : sender_(sender), commands_(commands), op_(op), pause_(std::move(pause)) {}
+    ReportsConversation(Sender& sender, Commands& commands, PrinterRequests& requests, Operator& op,
+                        std::function<void(int)> pause)
+        : sender_(sender), commands_(commands), requests_(requests), op_(op), pause_(std::move(pause)) {}
 
     // A report from the reports window is in progress.
     int ReportPending = 0;
@@ -45,6 +47,7 @@ public:
 private:
     Sender& sender_;
     Commands& commands_;
+    PrinterRequests& requests_;
     Operator& op_;
     std::function<void(int)> pause_;
 };

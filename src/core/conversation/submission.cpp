@@ -25,10 +25,7 @@ void ReceiptConversation::submit() {
 // The local table must hold the device's articles and have room for one more.
 bool ReceiptConversation::tableUsable() {
     const ArticleTable& t = d_.articles.table;
-    const char* stop = t.isEmpty() ? "Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase."
-                       : static_cast<int>(t.count()) == d_.settings.device().capacity
-                           ? "Napunili ste bazu artikala. Uraditi praznjenje kase!"
-                           : nullptr;
+    const char* stop = tableStop(t, d_.settings.device());
     if (!stop) return true;
     d_.main.Stop();
     d_.op.notice("GRESKA", stop, ButtonSet::OkOnly);
@@ -68,8 +65,8 @@ ReceiptConversation::Resolution ReceiptConversation::match() {
         return trim(a.NAZIV) == name && a.PORESKA_GRUPA == line.taxGroup && samePrice(a.CENA, line.price);
     };
     if (!t.findMatch(line.code, same, true)) {
-        r.ErrorText += "\rPokusana prodaja artikla koji se ne nalazi u bazi kase!";
-        d_.moves.PrebaciGreska(r.BonFileName, 1);
+        d_.moves.PrebaciGreska(r.BonFileName, 1,
+                               r.takeErrorText("\rPokusana prodaja artikla koji se ne nalazi u bazi kase!"));
         d_.main.ResumeIntake();
         return Resolution::Refused;
     }
@@ -117,19 +114,21 @@ void ReceiptConversation::Send() {
 
 void ReceiptConversation::SendLine() {
     const racun& line = d_.receipt.line();
+    if (line.lineType == kEndLine && !d_.settings.device().closesWithPayment) {
+        CloseSent = 1;
+        d_.commands.KrajRacuna();
+        return;
+    }
+    sendLineFrame(line);
+}
+
+bool ReceiptConversation::sendLineFrame(const racun& line) {
     switch (line.lineType) {
-        case kHeaderLine: d_.commands.Prijava(line); break;
-        case kSaleLine: d_.commands.ProdajaArt(line); break;
-        case kPaymentLine: d_.commands.Placanje(line); break;
-        case kEndLine:
-            if (d_.settings.device().closesWithPayment) {
-                d_.commands.Placanje(line);
-            } else {
-                CloseSent = 1;
-                d_.commands.KrajRacuna();
-            }
-            break;
-        default: break;
+        case kHeaderLine: d_.commands.Prijava(line); return true;
+        case kSaleLine: d_.commands.ProdajaArt(line); return true;
+        case kPaymentLine:
+        case kEndLine: d_.commands.Placanje(line); return true;
+        default: return false;
     }
 }
 

@@ -71,7 +71,7 @@ bool FileMoves::moveTo(const fs::path& source, const fs::path& target, fs::path&
         fs::rename(source, target, ec);
         return !ec;
     }
-    placed += "." + std::to_string(frameSeq_);
+    placed += "." + std::to_string(frameSeq_());
     fs::rename(source, placed, ec);
     return !ec;
 }
@@ -102,9 +102,8 @@ void FileMoves::receiptLeft(const std::string& name) {
     if (onReceiptLeft) onReceiptLeft(name);
 }
 
-void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
+void FileMoves::PrebaciGreska(const std::string& name, int isReceipt, const std::string& text) {
     const fs::path errors = settings_.errorFolder();
-    std::string& text = errorText_;
     bool described = false;
     if (safeName(name)) {
         std::ofstream out(errors / opisName(name, isReceipt), std::ios::binary | std::ios::trunc);
@@ -115,7 +114,6 @@ void FileMoves::PrebaciGreska(const std::string& name, int isReceipt) {
         out.close();
         described = static_cast<bool>(out);
     }
-    text.clear();
     if (!described)
         op_.notice("Greska", "Opis greske za " + name + " nije upisan u " + errors.string() + "!", ButtonSet::Confirm);
     if (!safeName(name) || !moveFile(inputFolder(isReceipt) / name, errors / errName(name, isReceipt)))

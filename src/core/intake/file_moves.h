@@ -27,18 +27,18 @@ std::string opisName(const std::string& name, bool receipt);                // f
 
 class FileMoves {
 public:
-    // errorText: the description the next error file gets; frameSeq names
-    // a file set aside when its target cannot be replaced.
-    FileMoves(const Settings& settings, Clock& clock, Operator& op, std::string& errorText, const std::uint32_t& frameSeq)
-        : settings_(settings), clock_(clock), op_(op), errorText_(errorText), frameSeq_(frameSeq) {}
+    // frameSeq: the sequence byte of the moment, which names a file set
+    // aside when its target cannot be replaced.
+    FileMoves(const Settings& settings, Clock& clock, Operator& op, std::function<std::uint32_t()> frameSeq)
+        : settings_(settings), clock_(clock), op_(op), frameSeq_(std::move(frameSeq)) {}
 
     // Archives a carried-out file from the receipt folder (1) or the command folder (0).
     void Prebaci(const std::string& name, int fromReceipts);
     // Archives a printed receipt under the receipt number the device reported.
     void PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber);
-    // Writes the description file from ErrorText, empties it, and moves the
-    // file to the error folder.
-    void PrebaciGreska(const std::string& name, int isReceipt);
+    // Writes the description file (each carriage return of description
+    // starts a line) and moves the file to the error folder.
+    void PrebaciGreska(const std::string& name, int isReceipt, const std::string& description);
 
     // A file has left the receipt folder.
     std::function<void(const std::string&)> onReceiptLeft;
@@ -58,8 +58,7 @@ private:
     const Settings& settings_;
     Clock& clock_;
     Operator& op_;
-    std::string& errorText_;
-    const std::uint32_t& frameSeq_;
+    std::function<std::uint32_t()> frameSeq_;
 };
 
 }  // namespace kestora

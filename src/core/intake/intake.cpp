@@ -71,9 +71,9 @@ void Intake::interrupted(const InterruptedReceipt& r) {
         else
             moves_.Prebaci(r.name, 1);
     } else {
-        receipt_.ErrorText += "\rProgram je prekinut tokom stampe ovog racuna (" + where +
-                              "); racun je mozda odstampan, proverite na uredjaju.";
-        moves_.PrebaciGreska(r.name, 1);
+        moves_.PrebaciGreska(r.name, 1,
+                             "\rProgram je prekinut tokom stampe ovog racuna (" + where +
+                                 "); racun je mozda odstampan, proverite na uredjaju.");
     }
     Timer.setEnabled(true);
 }
@@ -82,13 +82,11 @@ void Intake::commandFile(const std::string& name) {
     CmdFileName = name;
     const CommandRow* row = findCommand(name);
     if (!row) {
-        receipt_.ErrorText += "\rNepoznata komanda!";
-        moves_.PrebaciGreska(name, 0);
+        moves_.PrebaciGreska(name, 0, "\rNepoznata komanda!");
         return;
     }
     if (!row->allowed(settings_.Model)) {
-        receipt_.ErrorText += std::string("\r") + row->refusal;
-        moves_.PrebaciGreska(name, 0);
+        moves_.PrebaciGreska(name, 0, std::string("\r") + row->refusal);
         return;
     }
     Timer.setEnabled(false);
@@ -98,6 +96,7 @@ void Intake::commandFile(const std::string& name) {
 void Intake::Obrada() {
     // 1.
     receipt_.Step = 0;
+    receipt_.ErrorText.clear();  // a new receipt, no notes yet
     Timer.setEnabled(false);
     receipt_.ReceiptLines.fill(racun{});
     // 2. Capacity warning.
@@ -123,8 +122,7 @@ void Intake::Obrada() {
         checkReceipt(textFileLines(*content), content->empty(), settings_.NameLength, exact, receipt_.ReceiptLines);
     // 6.
     if (!faults.empty()) {
-        receipt_.ErrorText += faults;
-        moves_.PrebaciGreska(receipt_.BonFileName, 1);
+        moves_.PrebaciGreska(receipt_.BonFileName, 1, faults);
         Timer.setEnabled(true);
         return;
     }

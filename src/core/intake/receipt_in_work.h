@@ -11,8 +11,9 @@ namespace kestora {
 struct ReceiptInWork {
     std::string BonFileName;
     ReceiptTable ReceiptLines{};
-    // Faults of the file being handled (receipt or command file): each a
-    // carriage return and a message; the error folder's description.
+    // What went wrong with the receipt while it was sent (a sale the
+    // printer refused, ...): each a carriage return and a message, the start
+    // of its description should it go to the error folder.
     std::string ErrorText;
     // Index into ReceiptLines of the line whose answer is awaited; 0 is the
     // header. The printer's status and free-text operations set it to 1.
@@ -20,6 +21,14 @@ struct ReceiptInWork {
     // Taken and in conversation with the device / its frames are going out.
     int ReceiptActive = 0;
     int ReceiptSending = 0;
+
+    // The receipt's description for the error folder: its notes, then last.
+    // The notes start again empty.
+    std::string takeErrorText(const std::string& last) {
+        std::string text = ErrorText + last;
+        ErrorText.clear();
+        return text;
+    }
 
     racun& line() { return ReceiptLines[static_cast<std::size_t>(Step)]; }
     racun& line(int index) { return ReceiptLines[static_cast<std::size_t>(index)]; }

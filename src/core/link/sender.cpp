@@ -1,5 +1,7 @@
 #include "link/sender.h"
 
+#include <algorithm>
+
 namespace kestora {
 
 void Sender::Write_(const Bytes& bytes) {
@@ -46,11 +48,73 @@ void Sender::sendService(const WorkArea& frame, int pauseMs) {
     write(frame);
 }
 
+void Sender::resendService() {
+    if (settings_.device().family == Family::C2) serial(ServiceFrameText, "resent");
+    else resend(ServiceFrame);
+}
+
+void Sender::resendServiceWithNextSequence() {
+    const int n = StoredFrameLength(ServiceFrame);
+    ServiceFrame[6] = static_cast<std::uint8_t>(ServiceFrame[6] + 2);
+    if (n >= 12) {
+        ServiceFrame[static_cast<std::size_t>(n - 3)] = CRC1(n - 4, ServiceFrame.data());
+        ServiceFrame[static_cast<std::size_t>(n - 2)] = CRC2(n - 4, ServiceFrame.data());
+    }
+    resend(ServiceFrame);
+}
+
 void Sender::resend(const FrameCopy& copy) {
     WorkArea w;
     w.bytes = copy;
     w.length = StoredFrameLength(copy);
     write(w, "resent");
+}
+
+void Sender::receive(const Bytes& bytes, const std::function<void(const AnswerView&)>& route) {
+    if (logging()) log->bytes("<-", bytes.data(), bytes.size());
+    for (std::uint8_t b : bytes) rx.append(b);
+    if (logging() && !rx.startsWell())
+        log->bytes("dropped by the reset rule:", rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength));
+    rx.applyResetRule();
+    completeAnswers(route);
+}
+
+// Two answers arriving in one chunk are taken one after the other: the
+// first is cut off, handled, and the rest put back under the reset rule.
+// An answer nobody took is dropped before the rest goes back, so the next
+// round starts with the rest (kept, it would be cut off again forever).
+void Sender::completeAnswers(const std::function<void(const AnswerView&)>& route) {
+    for (;;) {
+        const int length = answerLength(rx.RxBuffer.data(), rx.RxLength);
+        if (length <= 0 || rx.RxLength <= length || rx.RxBuffer[static_cast<std::size_t>(length - 1)] != 0x0D) {
+            if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a, route);
+            return;
+        }
+        const Bytes rest(rx.RxBuffer.begin() + length, rx.RxBuffer.begin() + rx.RxLength);
+        std::fill(rx.RxBuffer.begin() + length, rx.RxBuffer.end(), 0);
+        rx.RxLength = length;
+        if (const AnswerView a = completeAnswer(rx); a.form != AnswerForm::None) deliver(a, route);
+        if (rx.RxLength == length) {
+            if (logging()) log->bytes("answer not taken:", rx.RxBuffer.data(), static_cast<std::size_t>(length));
+            rx.clear();
+        }
+        for (std::uint8_t b : rest) rx.append(b);
+        rx.applyResetRule();
+    }
+}
+
+// An answer carrying the sequence byte of a frame sent before the one now
+// outstanding is late: taken, it would stand for the current frame's answer
+// (a line lost on the way would never print) or end a receipt twice.
+void Sender::deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route) {
+    if (echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
+        if (logging())
+            log->bytes("stale answer dropped (the sequence byte of an earlier frame):", rx.RxBuffer.data(),
+                       static_cast<std::size_t>(rx.RxLength));
+        rx.clear();
+        return;
+    }
+    route(a);
 }
 
 }  // namespace kestora
