@@ -1,11 +1,7 @@
 #include "articles/article_table.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <charconv>
 #include <climits>
-#include <cmath>
 #include <compare>
 #include <map>
 #include <memory_resource>
@@ -15,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/cp1251.h"
+#include "articles/article_store.h"
 #include "base/ports.h"
 #include "base/text.h"
 
@@ -48,204 +44,6 @@ bool sameArticle(const Article& x, const Article& y) {
            x.CENA == y.CENA && x.PORESKA_GRUPA == y.PORESKA_GRUPA;
 }
 
-enum class Field { KSIFRA, SIFRA, BARKOD, NAZIV, CENA, PORESKA_GRUPA };
-
-Field fieldNamed(const std::string& name) {
-    static const std::pair<const char*, Field> names[] = {
-        {"KSIFRA", Field::KSIFRA}, {"SIFRA", Field::SIFRA}, {"BARKOD", Field::BARKOD},
-        {"NAZIV", Field::NAZIV},   {"CENA", Field::CENA},   {"PORESKA_GRUPA", Field::PORESKA_GRUPA},
-    };
-    for (const auto& [n, f] : names)
-        if (equalsIgnoreCase(name, n)) return f;
-    throw PlatformError("Nepoznato polje artikla: " + name);
-}
-
-std::optional<int> wholeFromText(const std::string& text, const char* field) {
-    if (trim(text).empty()) return std::nullopt;
-    if (const auto v = parseInt(text)) return v;
-    throw PlatformError(std::string(field) + ": '" + text + "' nije ispravan ceo broj");
-}
-
-// Decimal text with "." or "," as the separator; no "inf", "nan" or hex.
-std::optional<double> decimalFromText(const std::string& text, const char* field) {
-    std::string t = trim(text);
-    if (t.empty()) return std::nullopt;
-    for (char& c : t)
-        if (c == ',') c = '.';
-    std::string_view v = t;
-    const bool plus = v.front() == '+';  // from_chars takes no '+'; one sign at most
-    if (plus) v.remove_prefix(1);
-    const std::size_t lead = (!plus && !v.empty() && v.front() == '-') ? 1 : 0;
-    double value = 0;
-    bool ok = v.size() > lead && (std::isdigit(static_cast<unsigned char>(v[lead])) || v[lead] == '.');
-    if (ok) {
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-        ok = ec == std::errc() && end == v.data() + v.size() && std::isfinite(value);
-    }
-    if (!ok) throw PlatformError(std::string(field) + ": '" + text + "' nije ispravan broj");
-    return value;
-}
-
-// --- SQLite -----------------------------------------------------------------
-
-[[noreturn]] void failDb(const fs::path& file, const std::string& why) {
-    throw PlatformError("Baza artikala " + file.string() + ": " + why);
-}
-
-class Db {
-public:
-    Db(const fs::path& file, int flags) : file_(file) {
-        const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            sqlite3_close(db_);
-            failDb(file, why);
-        }
-        // A person looking at the file with sqlite3 may hold a lock briefly.
-        sqlite3_busy_timeout(db_, 1000);
-    }
-    ~Db() { sqlite3_close(db_); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    sqlite3* handle() const { return db_; }
-    [[noreturn]] void fail() const { failDb(file_, sqlite3_errmsg(db_)); }
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
-    }
-
-private:
-    fs::path file_;
-    sqlite3* db_ = nullptr;
-};
-
-class Stmt {
-public:
-    Stmt(Db& db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr) != SQLITE_OK) db.fail();
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    sqlite3_stmt* get() const { return s_; }
-    // True while a row is available.
-    bool step() {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) db_.fail();
-        return false;
-    }
-    void run() {
-        step();
-        sqlite3_reset(s_);
-    }
-    void text(int i, const std::string& cp1251) {
-        const int rc = cp1251.empty()
-                           ? sqlite3_bind_null(s_, i)
-                           : [&] {
-                                 const std::string u = cp1251ToUtf8(cp1251);
-                                 return sqlite3_bind_text(s_, i, u.data(), static_cast<int>(u.size()),
-                                                          SQLITE_TRANSIENT);
-                             }();
-        check(rc);
-    }
-    void integer(int i, const std::optional<int>& v) { check(v ? sqlite3_bind_int(s_, i, *v) : sqlite3_bind_null(s_, i)); }
-    void real(int i, const std::optional<double>& v) { check(v ? sqlite3_bind_double(s_, i, *v) : sqlite3_bind_null(s_, i)); }
-    void rowid(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) db_.fail();
-    }
-    Db& db_;
-    sqlite3_stmt* s_ = nullptr;
-};
-
-constexpr const char* kCreate =
-    "CREATE TABLE artikli (KSIFRA TEXT, SIFRA INTEGER, BARKOD TEXT, NAZIV TEXT, CENA REAL, PORESKA_GRUPA INTEGER)";
-constexpr const char* kSelect = "SELECT rowid, KSIFRA, SIFRA, BARKOD, NAZIV, CENA, PORESKA_GRUPA FROM artikli";
-constexpr const char* kInsert =
-    "INSERT INTO artikli (KSIFRA, SIFRA, BARKOD, NAZIV, CENA, PORESKA_GRUPA) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr const char* kUpdate =
-    "UPDATE artikli SET KSIFRA = ?1, SIFRA = ?2, BARKOD = ?3, NAZIV = ?4, CENA = ?5, PORESKA_GRUPA = ?6 "
-    "WHERE rowid = ?7";
-constexpr const char* kDelete = "DELETE FROM artikli WHERE rowid = ?1";
-
-bool hasTable(Db& db) {
-    Stmt s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'artikli'");
-    return s.step();
-}
-
-void bindArticle(Stmt& s, const Article& a) {
-    s.text(1, a.KSIFRA);
-    s.integer(2, a.SIFRA);
-    s.text(3, a.BARKOD);
-    s.text(4, a.NAZIV);
-    s.real(5, a.CENA);
-    s.integer(6, a.PORESKA_GRUPA);
-}
-
-std::string textColumn(sqlite3_stmt* s, int i) {
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) return {};
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return utf8ToCp1251(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i))));
-}
-
-// Hand-filled files may hold numbers as text or as whole-valued reals.
-std::optional<int> wholeColumn(const fs::path& file, sqlite3_stmt* s, int i, const char* field) {
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(s, i);
-        if (v >= INT_MIN && v <= INT_MAX) return static_cast<int>(v);
-        break;
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(s, i);
-        if (v == std::trunc(v) && v >= INT_MIN && v <= INT_MAX) return static_cast<int>(v);
-        break;
-    }
-    case SQLITE_TEXT:
-        try {
-            return wholeFromText(textColumn(s, i), field);
-        } catch (const PlatformError&) {
-        }
-        break;
-    default:
-        break;
-    }
-    failDb(file, std::string(field) + " u redu " + std::to_string(sqlite3_column_int64(s, 0)) +
-                   " nije ispravan ceo broj");
-}
-
-std::optional<double> decimalColumn(const fs::path& file, sqlite3_stmt* s, int i, const char* field) {
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(s, i);
-    case SQLITE_TEXT:
-        try {
-            return decimalFromText(textColumn(s, i), field);
-        } catch (const PlatformError&) {
-        }
-        break;
-    default:
-        break;
-    }
-    failDb(file, std::string(field) + " u redu " + std::to_string(sqlite3_column_int64(s, 0)) + " nije ispravan broj");
-}
-
-// Paths are compared to tell whether the rowids we hold belong to a file.
-fs::path identity(const fs::path& file) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(file, ec);
-    return ec ? file : p;
-}
-
 }  // namespace
 
 struct ArticleTable::Impl {
@@ -272,8 +70,7 @@ struct ArticleTable::Impl {
     std::unordered_set<const Node*> changed;  // new, edited or moved
     std::vector<std::int64_t> deleted;         // rowids
     bool wipe = false;                         // empty() was called
-    fs::path file;                             // the file our rowids refer to
-    bool inFile = false;                       // that file exists and holds our rows
+    ArticleStore store;                        // the file, and which one our rowids refer to
 
     Key newKey(const std::optional<int>& sifra) { return {sifraKey(sifra), nextSeq++}; }
 
@@ -374,118 +171,52 @@ ArticleTable::~ArticleTable() { delete d_; }
 
 void ArticleTable::load(const fs::path& file) {
     d_->cancel();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        d_->clear();
-        d_->wipe = false;
-        d_->file = identity(file);
-        d_->inFile = false;
-        return;
-    }
-
-    struct Row {
-        std::int64_t rowid;
-        Article a;
-    };
-    std::vector<Row> rows;
-    {
-        Db db(file, SQLITE_OPEN_READWRITE);
-        if (!hasTable(db)) db.exec(kCreate);
-        Stmt s(db, kSelect);
-        while (s.step()) {
-            sqlite3_stmt* q = s.get();
-            Row r;
-            r.rowid = sqlite3_column_int64(q, 0);
-            r.a.KSIFRA = textColumn(q, 1);
-            r.a.SIFRA = wholeColumn(file, q, 2, "SIFRA");
-            r.a.BARKOD = textColumn(q, 3);
-            r.a.NAZIV = textColumn(q, 4);
-            r.a.CENA = decimalColumn(file, q, 5, "CENA");
-            r.a.PORESKA_GRUPA = wholeColumn(file, q, 6, "PORESKA_GRUPA");
-            rows.push_back(std::move(r));
-        }
-    }
+    std::vector<StoredArticle> rows = d_->store.load(file);
     // Equal SIFRA in rowid order: the order in which they were written.
-    std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
-        return std::pair(sifraKey(x.a.SIFRA), x.rowid) < std::pair(sifraKey(y.a.SIFRA), y.rowid);
+    std::sort(rows.begin(), rows.end(), [](const StoredArticle& x, const StoredArticle& y) {
+        return std::pair(sifraKey(x.article.SIFRA), x.rowid) < std::pair(sifraKey(y.article.SIFRA), y.rowid);
     });
 
     d_->clear();
     d_->nextSeq = 0;
     d_->byCode.reserve(2 * rows.size());
-    for (Row& r : rows) {
-        const auto it = d_->records.emplace_hint(d_->records.end(), d_->newKey(r.a.SIFRA), Record{std::move(r.a), r.rowid});
+    for (StoredArticle& r : rows) {
+        const auto it = d_->records.emplace_hint(d_->records.end(), d_->newKey(r.article.SIFRA),
+                                                 Record{std::move(r.article), r.rowid});
         d_->index(*it);
     }
     d_->cur = d_->records.begin();
     d_->wipe = false;
-    d_->file = identity(file);
-    d_->inFile = true;
 }
 
 void ArticleTable::save(const fs::path& file) {
     d_->post();
-    const fs::path id = identity(file);
-    std::error_code ec;
     // Rowids mean nothing in another file, or in one that went away: write it all.
-    const bool full = !d_->inFile || id != d_->file || !fs::exists(file, ec);
+    const bool full = !d_->store.holdsRowsOf(file);
     if (!full && d_->changed.empty() && d_->deleted.empty() && !d_->wipe) return;
 
     std::vector<const Node*> inserts;
-    std::vector<const Node*> updates;
+    ArticleChanges changes{.replaceAll = full || d_->wipe, .deleted = d_->deleted};
     if (full) {
         inserts.reserve(d_->records.size());
         for (const Node& n : d_->records) inserts.push_back(&n);
     } else {
-        for (const Node* n : d_->changed) (n->second.rowid ? updates : inserts).push_back(n);
+        for (const Node* n : d_->changed) {
+            if (n->second.rowid) changes.updated.push_back({*n->second.rowid, &n->second.a});
+            else inserts.push_back(n);
+        }
         // Rowids grow in insertion order; equal SIFRA must come back in our order.
         std::sort(inserts.begin(), inserts.end(), [](const Node* x, const Node* y) { return x->first < y->first; });
     }
-    std::vector<std::int64_t> newRowids;
-    newRowids.reserve(inserts.size());
+    changes.inserted.reserve(inserts.size());
+    for (const Node* n : inserts) changes.inserted.push_back(&n->second.a);
 
-    Db db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        if (!hasTable(db)) db.exec(kCreate);
-        if (full || d_->wipe) {
-            db.exec("DELETE FROM artikli");
-        } else if (!d_->deleted.empty()) {
-            Stmt del(db, kDelete);
-            for (const std::int64_t rowid : d_->deleted) {
-                del.rowid(1, rowid);
-                del.run();
-            }
-        }
-        if (!updates.empty()) {
-            Stmt upd(db, kUpdate);
-            for (const Node* n : updates) {
-                bindArticle(upd, n->second.a);
-                upd.rowid(7, *n->second.rowid);
-                upd.run();
-            }
-        }
-        if (!inserts.empty()) {
-            Stmt ins(db, kInsert);
-            for (const Node* n : inserts) {
-                bindArticle(ins, n->second.a);
-                ins.run();
-                newRowids.push_back(sqlite3_last_insert_rowid(db.handle()));
-            }
-        }
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    const std::vector<std::int64_t> rowids = d_->store.save(file, changes);
 
-    for (std::size_t i = 0; i < inserts.size(); ++i)
-        const_cast<Node*>(inserts[i])->second.rowid = newRowids[i];
+    for (std::size_t i = 0; i < inserts.size(); ++i) const_cast<Node*>(inserts[i])->second.rowid = rowids[i];
     d_->changed.clear();
     d_->deleted.clear();
     d_->wipe = false;
-    d_->file = id;
-    d_->inFile = true;
 }
 
 std::size_t ArticleTable::count() const { return d_->records.size(); }
@@ -533,18 +264,6 @@ void ArticleTable::append(const Article& a) {
 }
 
 void ArticleTable::edit() { d_->beginEdit(); }
-
-void setArticleField(Article& a, const std::string& field, const std::string& text) {
-    const Field f = fieldNamed(field);
-    switch (f) {
-    case Field::KSIFRA: a.KSIFRA = text; break;
-    case Field::SIFRA: a.SIFRA = wholeFromText(text, "SIFRA"); break;
-    case Field::BARKOD: a.BARKOD = text; break;
-    case Field::NAZIV: a.NAZIV = text; break;
-    case Field::CENA: a.CENA = decimalFromText(text, "CENA"); break;
-    case Field::PORESKA_GRUPA: a.PORESKA_GRUPA = wholeFromText(text, "PORESKA_GRUPA"); break;
-    }
-}
 
 void ArticleTable::setField(const std::string& field, const std::string& text) {
     Article value = hasCurrent() && d_->inEdit ? d_->buffer : hasCurrent() ? current() : Article{};

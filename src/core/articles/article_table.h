@@ -1,31 +1,18 @@
 #pragma once
 // The local copy of the device's article memory (setArtikli): records kept
 // in ascending SIFRA order (the index setArtikliIndexSifra), a current
-// record shared by the conversations, and the file artikli.dat.
+// record shared by the conversations, and the file artikli.dat (through
+// ArticleStore, articles/article_store.h).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "articles/article.h"
+
 namespace kestora {
-
-// One record. Text is Windows-1251 bytes; an empty field is nullopt for the
-// numbers and the empty string for the texts.
-struct Article {
-    std::string KSIFRA;
-    std::optional<int> SIFRA;
-    std::string BARKOD;
-    std::string NAZIV;
-    std::optional<double> CENA;
-    std::optional<int> PORESKA_GRUPA;
-};
-
-// Sets one field of a record from text: numbers from decimal text, "" empties.
-// Throws PlatformError, changing nothing, when the text is not a value of the field.
-void setArticleField(Article& a, const std::string& field, const std::string& text);
 
 class ArticleTable {
 public:
@@ -41,13 +28,13 @@ public:
     ArticleTable(const ArticleTable&) = delete;
     ArticleTable& operator=(const ArticleTable&) = delete;
 
-    // artikli.dat: an SQLite database with the table artikli (KSIFRA TEXT,
-    // SIFRA INTEGER, BARKOD TEXT, NAZIV TEXT, CENA REAL, PORESKA_GRUPA
-    // INTEGER; NULL where empty; text in UTF-8). A missing file loads as an
-    // empty table. Throws PlatformError when the file cannot be read.
+    // artikli.dat (its layout: article_store.h). A missing file loads as an
+    // empty table. Throws PlatformError when the file cannot be read; the
+    // records stay as they were.
     void load(const std::filesystem::path& file);
     // Writes only what changed since the last load or save, in one
-    // transaction. Throws PlatformError.
+    // transaction; everything when the file is not the one the records were
+    // last loaded from or saved to, or is gone. Throws PlatformError.
     void save(const std::filesystem::path& file);
 
     std::size_t count() const;
