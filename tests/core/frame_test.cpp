@@ -254,8 +254,11 @@ TEST(SenderResend, TheNextSequenceByteWithFreshCheckBytes) {
     EXPECT_EQ(again[n - 2], CRC2(n - 4, again.data()));
     EXPECT_EQ(Bytes(s.serviceCopy().begin(), s.serviceCopy().begin() + n), again);
     // Everything but the sequence byte and the check bytes is the frame as it went.
-    for (int i = 0; i < n - 3; ++i)
-        if (i != 6) EXPECT_EQ(again[i], first[i]) << i;
+    for (int i = 0; i < n - 3; ++i) {
+        if (i != 6) {
+            EXPECT_EQ(again[i], first[i]) << i;
+        }
+    }
 }
 
 // The receive side: two answers in one chunk are handed over one by one;

@@ -21,7 +21,7 @@ void KonfigForm::apply(const ConfigRecord& r) {
     CBModel.itemIndex = *r.Model - 1;
     selectCom();
     cbZaokruzi.checked = false;
-    cbZaokruzi.enabled = chosenModel() == 1;
+    cbZaokruzi.enabled = modelInfo(chosenModel()).roundingAllowed;
     cbTray.checked = false;
     CBIsprazniBonFolder.itemIndex = *r.IsprazniBonFolder - 1;
     EdtBroj.text = r.IBFM;
@@ -55,7 +55,7 @@ void KonfigForm::load(const ConfigRecord& r) {
     // 6. Checking cbZaokruzi runs its rule.
     if (r.Zaokruzi == 0) cbZaokruzi.checked = false;
     else if (r.Zaokruzi == 1) cbZaokruziClick(true);
-    cbZaokruzi.enabled = chosenModel() == 1;
+    cbZaokruzi.enabled = modelInfo(chosenModel()).roundingAllowed;
     // 7.
     if (r.Tray == 0) cbTray.checked = false;
     else if (r.Tray == 1) cbTray.checked = true;
