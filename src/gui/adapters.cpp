@@ -1,5 +1,7 @@
 #include "adapters.h"
 
+#include "base/port_access.h"
+
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -63,6 +66,12 @@ QtSerial::QtSerial() {
 
 namespace {
 
+// A /dev/serial/by-id/... link resolved to the device it names.
+std::string resolved(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 // Why a serial port cannot be opened, in words a technician can act on; empty
 // when nothing is visibly wrong before trying.
 std::string serialProblem(const std::string& path) {
@@ -73,11 +82,10 @@ std::string serialProblem(const std::string& path) {
     }
     if (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
         const group* g = ::getgrgid(st.st_gid);
-        const std::string grp = g ? g->gr_name : "dialout";
         const passwd* pw = ::getpwuid(::getuid());
-        const std::string user = pw ? pw->pw_name : "$USER";
-        return "nemate pravo pristupa (permission denied): port pripada grupi " + grp +
-               "; dodajte korisnika u nju komandom: sudo usermod -aG " + grp + " " + user + " (pa se ponovo prijavite)";
+        return "nemate pravo pristupa (permission denied): " +
+               portAccessAdvice({resolved(path), static_cast<unsigned>(st.st_mode & 0777), static_cast<unsigned>(st.st_gid),
+                                 g ? g->gr_name : "", pw ? pw->pw_name : "$USER"});
     }
     // The UUCP lock file other serial programs leave beside the device name.
     std::string base = path.rfind("/dev/", 0) == 0 ? path.substr(5) : path.substr(path.rfind('/') + 1);
