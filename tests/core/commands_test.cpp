@@ -307,7 +307,7 @@ TEST(Commands, GoldenFrames) {
         b.tcp.connected_ = true;
         SenderProbe::FrameSeq(a.sender) = 7;
         // The receipt's line and the article loops' counter start alike.
-        a.receipt.Step = a.articleMemory.Step = g.step;
+        a.receipt.Step = a.articleMemory.state.Step = g.step;
         a.sender.watchdog().setEnabled(false);
         SenderProbe::ServiceWaiting(a.sender) = 0;
         SenderProbe::ReceiptRetries(a.sender) = SenderProbe::ServiceRetries(a.sender) = 3;
@@ -365,9 +365,9 @@ TEST(Commands, ModelTwoResendsItsShortFrameTextUnchanged) {
     b.writeWorkingConfig("", 2);
     b.activate();
     App& a = b.app();
-    a.articleMemory.Step = 0;
+    a.articleMemory.state.Step = 0;
     a.commands.CitanjeArtikla(0);
-    a.articleMemory.Step = 4;
+    a.articleMemory.state.Step = 4;
     b.serial.written.clear();
     a.sender.resendService();
     ASSERT_EQ(b.serial.written.size(), 1u);

@@ -109,7 +109,7 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
         {"A: an end of receipt after its receipt ended", 1, nothing, kClosed, Nobody},
         {"A: an article write answered during the check", 1, checking, kArticleOk, ArticleCheck},
         {"A: an article write answered while the write loop runs", 1,
-         [](Dispatch& d) { d.app().articleMemory.ArtWriteMode = 1; }, kArticleOk, ArticleLoop},
+         [](Dispatch& d) { d.app().articleMemory.state.ArtWriteMode = 1; }, kArticleOk, ArticleLoop},
         {"C2: the ready answer when no article mode frame is awaited", 2, receiptSending, kShort, Nobody},
         {"A: a short answer", 1, receiptSending, kShort, Nobody},
         {"A: an answer of another code", 1, receiptSending, answer(0x20, {0xFF}), Nobody},
@@ -186,7 +186,7 @@ TEST(Dispatcher, EachAnswerReachesTheConversationWaitingForIt) {
                 break;
             case ArticleLoop:
                 // The table has nothing more to write: the loop ends.
-                EXPECT_EQ(a.articleMemory.ArtWriteMode, 0);
+                EXPECT_EQ(a.articleMemory.state.ArtWriteMode, 0);
                 EXPECT_TRUE(a.frmArt.BtnKasaRead.enabled);
                 break;
             case Nobody: break;
@@ -325,11 +325,11 @@ TEST(Dispatcher, Model2ArticleModeEndsOnlyWithItsExactAnswer) {
         SCOPED_TRACE(c.what);
         Dispatch d(2);
         App& a = d.app();
-        a.articleMemory.ArtDeviceReady = 1;
+        a.articleMemory.state.ArtDeviceReady = 1;
         a.frmArt.disableActionButtons();
         d.click([](App& app) { app.commands.ArticleModeOff(); });
         d.deliver(c.answer);
-        EXPECT_EQ(a.articleMemory.ArtDeviceReady, c.ends ? 0 : 1);
+        EXPECT_EQ(a.articleMemory.state.ArtDeviceReady, c.ends ? 0 : 1);
         EXPECT_EQ(a.frmArt.BtnKasaRead.enabled, c.ends);
         EXPECT_EQ(a.sender.watchdog().enabled(), !c.ends) << "an answer not taken leaves the watchdog on";
     }

@@ -47,7 +47,7 @@ TEST(PrinterArticles, WritingTheTableSendsTheLastRecordTwice) {
     int writes = 0;
     for (const std::string& f : b.framesIn) writes += f.compare(21, 2, "13") == 0;
     EXPECT_EQ(writes, 3) << "7, 9 and 9 again";
-    EXPECT_EQ(b.app().articleMemory.ArtWriteMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtWriteMode, 0);
 }
 
 TEST(PrinterArticles, WritingAllDeletesEveryOtherNumber) {
@@ -62,8 +62,8 @@ TEST(PrinterArticles, WritingAllDeletesEveryOtherNumber) {
     EXPECT_EQ(b.sim.device().articleName(9), "MLEKO");
     EXPECT_EQ(b.sim.device().articleName(12), "");
     EXPECT_EQ(b.sim.device().articleName(60000), "");
-    EXPECT_EQ(b.app().articleMemory.ArtWriteAllMode, 0);
-    EXPECT_EQ(b.app().articleMemory.FillEmpty, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtWriteAllMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.FillEmpty, 0);
     EXPECT_EQ(b.numbers(), (std::vector<int>{7, 9}));
 }
 
@@ -111,7 +111,7 @@ TEST(PrinterArticles, ATableOfOnlyUnwritableRecordsIsNamedAndSendsNothing) {
         EXPECT_EQ(b.op.shown.back().text, "Artikli bez broja, cene ili poreske grupe nisu upisani:\r5 BEZ CENE");
         b.run(500);
         EXPECT_EQ(b.framesIn.size(), framesBefore);
-        EXPECT_EQ(b.app().articleMemory.writing(), false);
+        EXPECT_EQ(b.app().articleMemory.state.writing(), false);
     }
 }
 
@@ -120,7 +120,7 @@ TEST(PrinterArticles, EmptyingByCommandFileEndsTheCommandFile) {
     b.app().setArtikli.append({"7", 7, "7", "HLEB", 45.0, 2});
     b.drop("IK.sys", "", "UKasu");
     ASSERT_TRUE(b.runUntil([&] { return fs::exists(b.archive() / "IK.sys") && b.app().Form1.Timer.enabled(); }));
-    EXPECT_EQ(b.app().articleMemory.ArtEmptyMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtEmptyMode, 0);
     EXPECT_EQ(b.app().commandFiles.CmdFileActive, 0);
     ArticleTable saved;
     saved.load(b.dir.path / "artikli.dat");
@@ -162,7 +162,7 @@ TEST(PrinterArticles, ARefusalIsShownAndTheButtonsComeBack) {
         EXPECT_EQ(b.op.shown.back().title, "Obavestenje!");
         EXPECT_EQ(b.op.shown.back().text, c.text);
         EXPECT_EQ(b.op.shown.back().buttons, std::vector<std::string>{"OK"});
-        EXPECT_EQ(b.app().articleMemory.ArtReadMode, 1) << "the mode flag is left as it was";
+        EXPECT_EQ(b.app().articleMemory.state.ArtReadMode, 1) << "the mode flag is left as it was";
     }
 }
 

@@ -59,7 +59,7 @@ TEST_P(Models, ReadingCopiesTheMemoryIntoTheTable) {
     ASSERT_TRUE(t.findKey(1));
     EXPECT_EQ(t.current().BARKOD, "8600000000011");
     EXPECT_EQ(t.current().KSIFRA, t.current().BARKOD);
-    EXPECT_EQ(b.app().articleMemory.ArtDeviceReady, 0) << "model 2 left article mode";
+    EXPECT_EQ(b.app().articleMemory.state.ArtDeviceReady, 0) << "model 2 left article mode";
 }
 
 TEST_P(Models, APriceWithHundredthsIsReadExactly) {
@@ -78,10 +78,10 @@ TEST_P(Models, ClosingTheWindowStopsTheRead) {
     Register b(GetParam());
     b.sim.command("wire on");
     b.press(&ArtForm::BtnKasaReadClick);
-    ASSERT_TRUE(b.runUntil([&] { return b.app().articleMemory.Step >= 5; }));
+    ASSERT_TRUE(b.runUntil([&] { return b.app().articleMemory.state.Step >= 5; }));
     b.click([](App& a) { a.frmArt.FormClose(); });
     ASSERT_TRUE(b.done(5000));
-    EXPECT_LT(b.app().articleMemory.Step, 10);
+    EXPECT_LT(b.app().articleMemory.state.Step, 10);
     if (GetParam() == 2) {
         EXPECT_EQ(b.framesIn.back(), "5F 10 00 0D") << "article mode is switched off";
     }
@@ -104,8 +104,8 @@ TEST_P(Models, WritingTheTableAndWritingAll) {
     std::vector<int> expected = GetParam() == 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2, 3, 3};
     for (int n = 4; n <= b.last(); ++n) expected.push_back(n);
     EXPECT_EQ(b.writes(), expected);
-    EXPECT_EQ(b.app().articleMemory.ArtWriteAllMode, 0);
-    EXPECT_EQ(b.app().articleMemory.FillEmpty, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtWriteAllMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.FillEmpty, 0);
 }
 
 TEST_P(Models, EmptyingClearsTheMemoryAfterTheProbe) {
@@ -117,7 +117,7 @@ TEST_P(Models, EmptyingClearsTheMemoryAfterTheProbe) {
     ASSERT_TRUE(b.done());
     EXPECT_EQ(b.sim.device().articleName(5), "");
     EXPECT_EQ(b.sim.device().articleName(b.last()), "");
-    EXPECT_EQ(b.app().articleMemory.ArtEmptyMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtEmptyMode, 0);
     EXPECT_EQ(b.app().Form1.Labela.caption, "");
     // The record of a number emptied goes; model 2 leaves its test record.
     EXPECT_EQ(b.numbers(), GetParam() == 2 ? std::vector<int>{0} : std::vector<int>{});
@@ -133,7 +133,7 @@ TEST_P(Models, AProbeRefusedBeforeTheDailyReportChangesNothing) {
     b.press(&ArtForm::BtnKEmptyClick);
     ASSERT_TRUE(b.done(20000));
     EXPECT_EQ(b.sim.device().articleName(5), "PET");
-    EXPECT_EQ(b.app().articleMemory.ArtEmptyMode, 0) << "no receipt's article write is taken for the emptying";
+    EXPECT_EQ(b.app().articleMemory.state.ArtEmptyMode, 0) << "no receipt's article write is taken for the emptying";
     ASSERT_FALSE(b.op.shown.empty());
     const Shown& s = b.op.shown.back();
     EXPECT_EQ(s.title, "Upozorenje!");
@@ -174,7 +174,7 @@ TEST_P(Models, AReadGivenUpLeavesTheTableAsItWas) {
     b.app().setArtikli.append({"", 77, "", "MOJ", 7.0, 1});
     b.sim.command("wire on");
     b.press(&ArtForm::BtnKasaReadClick);
-    ASSERT_TRUE(b.runUntil([&] { return b.app().articleMemory.Step >= 10; }));
+    ASSERT_TRUE(b.runUntil([&] { return b.app().articleMemory.state.Step >= 10; }));
     b.sim.command("silent 1000");
     ASSERT_TRUE(b.done(60000));
     EXPECT_EQ(b.numbers(), std::vector<int>{77});
@@ -222,7 +222,7 @@ TEST(RegisterArticles, Model2ReadsInLimitedModeBeforeTheDailyReport) {
     EXPECT_EQ(b.op.shown.front().title, "Greska");
     EXPECT_EQ(b.op.shown.front().text, "Nije uradjen dnevni izvestaj.Ogranicene mogucnosti!!");
     EXPECT_EQ(b.numbers(), std::vector<int>{4}) << "the read goes on";
-    EXPECT_EQ(b.app().articleMemory.ArtDeviceReady, 0) << "the next operation opens the mode again";
+    EXPECT_EQ(b.app().articleMemory.state.ArtDeviceReady, 0) << "the next operation opens the mode again";
 }
 
 TEST(RegisterArticles, Model3RefusalNamesTheArticle) {
@@ -235,7 +235,7 @@ TEST(RegisterArticles, Model3RefusalNamesTheArticle) {
     ASSERT_TRUE(b.done(20000));
     ASSERT_FALSE(b.op.shown.empty());
     EXPECT_EQ(b.op.shown.back().text, "Kasa je odbila upis artikla 2.");
-    EXPECT_EQ(b.app().articleMemory.ArtWriteMode, 0);
+    EXPECT_EQ(b.app().articleMemory.state.ArtWriteMode, 0);
 }
 
 }  // namespace kestora::test

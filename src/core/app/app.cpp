@@ -45,7 +45,7 @@ App::App(const Ports& p, const fs::path& dir)
       printer({sender, commands, settings, op, artikli, receipt, Form1, moves, commandFiles, printerRequests,
                [this](int ms) { pause(ms); }}),
       articleMemory({frmArt, op, sender, commands, settings, artikli, *p.random, printer.OperatorLoggedIn, commandFiles,
-                     Form1.Labela, receipt.ReceiptActive}),
+                     Form1.Labela}),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
     sender.onReceiptFrame = [this] { recordReceiptFrame(); };
@@ -61,13 +61,13 @@ App::App(const Ports& p, const fs::path& dir)
         else conversation.submit();
     };
     intake.onCommandFile = [this](Cmd cmd) { commandFiles.start(cmd); };
-    commands.articleStep = &articleMemory.Step;
+    commands.articleStep = &articleMemory.state.Step;
     commands.onArticleDataError = [this] { frmArt.enableActionButtons(); };
     frmArt.operations = &articleMemory;
     // "IK.sys" presses the articles window's "Isprazni kasu".
     commandFiles.startEmptying = [this] {
         frmArt.ArtAbort = 0;  // no window to have closed: a close long ago must not stop it
-        articleMemory.empty();
+        articleMemory.current().empty();
     };
     frmIzvestaji.onActivate = [this] {
         if (!printer.OperatorLoggedIn) commands.PrijavaOperatera();
@@ -89,7 +89,7 @@ void App::recordReceiptFrame() {
 
 void App::resetConversations() {
     sender.forgetService();
-    articleMemory.reset();
+    articleMemory.current().reset();
     commandFiles.CmdFileActive = 0;
     reports.reset();
     printer.reset();

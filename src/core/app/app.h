@@ -23,7 +23,7 @@
 #include "base/settings.h"
 #include "base/traffic_log.h"
 #include "commands/commands.h"
-#include "conversation/article_memory.h"
+#include "conversation/article_families.h"
 #include "conversation/command_files.h"
 #include "conversation/dispatcher.h"
 #include "conversation/printer_conversation.h"
@@ -80,7 +80,9 @@ public:
     ReportsConversation reports;
     CommandFiles commandFiles;
     PrinterConversation printer;
-    ArticleMemory articleMemory;
+    // The article memory: one object per family over one state;
+    // articleMemory.current() is the configured model's.
+    ArticleFamilies articleMemory;
     Dispatcher dispatcher;
 
     // The windows' controls from standard input (headless).

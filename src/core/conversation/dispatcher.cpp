@@ -17,18 +17,18 @@ void Dispatcher::route(const AnswerView& a) {
         return;
     }
     ReceiptConversation& receipt = d_.receipt;
-    ArticleMemory& articles = d_.articles;
+    ArticleFamilies& articles = d_.articles;
     const Family family = d_.settings.device().family;
     if (family == Family::C2 && a.form == AnswerForm::Short) {
-        articles.shortAnswerC2(a);
+        articles.c2.shortAnswer(a);
         return;
     }
     if (a.form != AnswerForm::Long) return;
     switch (family) {
         case Family::A:
         case Family::B:
-            if (a.code == kArticleReadAB) articles.readAnswerAB();
-            else if (a.code == kArticleWriteAB && articles.writing()) articles.writeAnswerAB();
+            if (a.code == kArticleReadAB) articles.ab().readAnswer();
+            else if (a.code == kArticleWriteAB && articles.state.writing()) articles.ab().writeAnswer();
             else if (a.code == kArticleWriteAB) receipt.articleCheckAnswer(a);
             else if (a.code == kCloseAnswerAB) receipt.closeAnswerAB(a);
             else if (a.code == kLineAnswerAB && d_.commandFiles.CmdFileActive) d_.commandFiles.drawerAnswer(a);
@@ -39,13 +39,13 @@ void Dispatcher::route(const AnswerView& a) {
             return;
         case Family::C3:
             if (a.code == kArticleReadC3) {
-                articles.readAnswerC3();
+                articles.c3.readAnswer();
                 return;
             }
             if (a.code != kCommandAnswerC) return;
             if (!d_.inWork.ReceiptActive) {
                 // An answer to a resent article frame counts as accepted.
-                articles.commandAnswerC3(a.data[0] == 0xFF || d_.sender.serviceResent());
+                articles.c3.commandAnswer(a.data[0] == 0xFF || d_.sender.serviceResent());
                 return;
             }
             if (receipt.checkingArticles() && !receipt.HeaderFirst) receipt.articleCheckAnswer(a);
@@ -60,7 +60,7 @@ void Dispatcher::route(const AnswerView& a) {
 // short answers are the article memory's and the clock's.
 void Dispatcher::RECEIVED(const AnswerView& view) {
     if (view.form == AnswerForm::Short) {
-        d_.articles.printerShortAnswer(view);  // the clock, information, refusal, article record
+        d_.articles.printer.shortAnswer(view);  // the clock, information, refusal, article record
         return;
     }
     if (!printerAnswerCode(view.code)) return;
@@ -103,16 +103,17 @@ void Dispatcher::printerStatus(const PrinterAnswer& a) {
 }
 
 void Dispatcher::printerCommandDone(const PrinterAnswer& a) {
-    if (d_.commandFiles.CmdFileActive && d_.articles.ArtEmptyMode) {
+    const ArticleState& articles = d_.articles.state;
+    if (d_.commandFiles.CmdFileActive && articles.ArtEmptyMode) {
         // "IK.sys" emptied the memory: the table follows as for the window's
         // emptying, and the command file ends (archived, intake resumed).
-        d_.articles.printerEmptied();
+        d_.articles.printer.emptied();
         d_.commandFiles.printerAnswer(a);
     } else if (d_.commandFiles.CmdFileActive) d_.commandFiles.printerAnswer(a);
     else if (d_.reports.ReportPending) d_.reports.answer();
-    else if (d_.articles.ArtEmptyMode) d_.articles.printerEmptied();
+    else if (articles.ArtEmptyMode) d_.articles.printer.emptied();
     else if (d_.printer.RenumberStep2) d_.printer.rewriteConfirmed();
-    else if (d_.articles.ArtWriteMode || d_.articles.ArtWriteAllMode) d_.articles.printerWritten(a);
+    else if (articles.ArtWriteMode || articles.ArtWriteAllMode) d_.articles.printer.written(a);
     else d_.printer.receiptAnswer(a);
 }
 
@@ -121,7 +122,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
     const int state = a.state();
     if (state == kPrinterPaying || state == kPrinterPaid || state == kPrinterOpen) {
         // Everything else lets go of the printer; its receipt is dealt with.
-        d_.articles.stopWriting();
+        d_.articles.printer.stopWriting();
         d_.reports.letGo();
         if (state == kPrinterOpen) {
             p.errorWithOpenReceipt(a);
@@ -139,13 +140,13 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
         freeTextRecovery(state);
     } else if (d_.commandFiles.CmdFileActive) {
         d_.reports.forgetClearing();
-        d_.articles.ArtEmptyMode = 0;
+        d_.articles.state.ArtEmptyMode = false;
         d_.commandFiles.printerError(view);
     } else if (d_.reports.ReportPending) {
         d_.reports.error(view);
-    } else if (p.RenumberStep2 || d_.articles.writing()) {
+    } else if (p.RenumberStep2 || d_.articles.state.writing()) {
         p.RenumberStep2 = 0;
-        d_.articles.printerError(view);
+        d_.articles.printer.error(view);
     } else {
         p.receiptError(a);
     }
@@ -154,7 +155,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
 // A free text left open on the printer is finished as a command file.
 void Dispatcher::freeTextRecovery(int state) {
     d_.printer.RenumberStep2 = 0;
-    d_.articles.stopWriting();
+    d_.articles.printer.stopWriting();
     d_.reports.letGo();
     d_.commandFiles.freeTextRecovery(state);
 }
@@ -180,7 +181,7 @@ void Dispatcher::serviceSilence() {
     s.giveUpService();
     d_.commandFiles.givenUp();
     d_.reports.givenUp();
-    const std::string tableKept = d_.articles.givenUp();
+    const std::string tableKept = d_.articles.current().givenUp();
     d_.op.noticeKeepSet("Greska", "Doslo je do greske u komunikaciji!" + tableKept);
     // The printer's status request unanswered: the bridge stops; a receipt
     // the printer already closed goes to the archive first.

@@ -8,7 +8,7 @@
 #include "base/main_window.h"
 #include "base/operator.h"
 #include "base/settings.h"
-#include "conversation/article_memory.h"
+#include "conversation/article_families.h"
 #include "conversation/command_files.h"
 #include "conversation/printer_conversation.h"
 #include "conversation/receipt_conversation.h"
@@ -29,7 +29,7 @@ public:
         ReceiptConversation& receipt;
         CommandFiles& commandFiles;
         PrinterConversation& printer;
-        ArticleMemory& articles;
+        ArticleFamilies& articles;
         ReportsConversation& reports;
         const ReceiptInWork& inWork;
     };
