@@ -11,10 +11,13 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: kestora-sim --model N (--pty | --tcp HOST:PORT) [--ibfm DIGITS] [--memory FILE]\n"
+    std::cerr << "usage: kestora-sim --model N (--pty [--link PATH] | --tcp HOST:PORT) [--ibfm DIGITS] [--memory FILE]\n"
                  "                   [--journal FILE] [--log-times] [--FAULT ARGS ...]\n"
                  "faults, also as lines on standard input while running:\n  "
-              << kestora::sim::Simulator::help() << "\n";
+              << kestora::sim::Simulator::help()
+              << "\nthe cable and the network, also as lines on standard input (at start only --unplug MS,\n"
+                 "which needs --link, and --refuse-connect SECONDS):\n  "
+              << kestora::sim::linkHelp() << "\n";
     return 2;
 }
 
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
             linkChosen = true;
             o.host = hp.substr(0, colon);
             o.port = std::atoi(hp.c_str() + colon + 1);
+        } else if (a == "--link" && hasValue) {
+            o.linkPath = argv[++i];
         } else if (a == "--ibfm" && hasValue) {
             ibfm = argv[++i];
         } else if (a == "--memory" && hasValue) {
@@ -58,6 +63,10 @@ int main(int argc, char** argv) {
         }
     }
     if (model < 1 || model > 5 || !linkChosen) return usage();
+    if (!o.linkPath.empty() && !o.pty) {
+        std::cerr << "kestora-sim: --link names the pseudo-terminal; it goes with --pty\n";
+        return 2;
+    }
     if (!o.pty && model != 4) {
         std::cerr << "kestora-sim: only the printer (model 4) is reached over TCP; the cash registers are serial\n";
         return 2;
@@ -65,6 +74,10 @@ int main(int argc, char** argv) {
 
     kestora::sim::Simulator sim(model, ibfm);
     for (const auto& f : faults) {
+        if (kestora::sim::isLinkLine(f)) {
+            o.startLines.push_back(f);
+            continue;
+        }
         const std::string err = sim.command(f);
         if (!err.empty()) {
             std::cerr << "kestora-sim: " << err << "\n";

@@ -62,10 +62,12 @@ inline std::filesystem::path shopFolder() {
 }
 
 // kestora-sim as the given model, its article memory holding articles,
-// printing into dir/journal.txt, on a pseudo-terminal or on loopback TCP.
-// The first line it writes is where it listens (see devicePlace).
+// printing into dir/journal.txt, on a pseudo-terminal or on loopback TCP,
+// with any further options (e.g. {"--link", path}). The first line it writes
+// is where it listens (see devicePlace).
 inline std::unique_ptr<Process> startDevice(const std::filesystem::path& dir, int model,
-                                            const std::vector<sim::ArticleSpec>& articles, bool tcp = false) {
+                                            const std::vector<sim::ArticleSpec>& articles, bool tcp = false,
+                                            const std::vector<std::string>& extra = {}) {
     sim::Simulator memory(model, "123456");
     for (const sim::ArticleSpec& a : articles) memory.putArticle(a);
     memory.saveMemory(dir / "device.mem");
@@ -73,12 +75,14 @@ inline std::unique_ptr<Process> startDevice(const std::filesystem::path& dir, in
                                   (dir / "journal.txt").string(), "--memory", (dir / "device.mem").string()};
     if (tcp) argv.insert(argv.end(), {"--tcp", "127.0.0.1:0"});
     else argv.push_back("--pty");
+    argv.insert(argv.end(), extra.begin(), extra.end());
     auto device = std::make_unique<Process>(argv, true);
     device->waitFor("\n");
     return device;
 }
 
-// The pseudo-terminal's path or the TCP address the device reported.
+// The pseudo-terminal's path (its link with --link) or the TCP address the
+// device reported.
 inline std::string devicePlace(const Process& device) { return device.output.substr(0, device.output.find('\n')); }
 
 // Konfiguracija.dat pointing the bridge at the device: COM3 mapped to the
