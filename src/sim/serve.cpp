@@ -278,7 +278,7 @@ public:
             // In its place a socket bound to the port but not listening:
             // connections are refused and nobody else takes the port
             // meanwhile (if it cannot be had, listening again makes a new one).
-            ::close(listener_);
+            if (listener_ >= 0) ::close(listener_);
             int bound = 0;
             listener_ = bindTcp(o_.host, port_, false, bound);
         }
@@ -306,9 +306,11 @@ private:
             std::filesystem::create_symlink(slavePath_, fresh, ec);
             if (!ec) std::filesystem::rename(fresh, o_.linkPath, ec);
             if (ec) {
+                std::filesystem::remove(fresh, ec);
                 unplug();
                 return "cannot link " + o_.linkPath.string() + ": " + ec.message();
             }
+            linked_ = true;
         }
         replugAtUs_ = -1;
         if (started_) say("   plugged in at " + slavePath_);
@@ -323,7 +325,8 @@ private:
         slaveFd_ = master_ = -1;
         slavePath_.clear();
         std::error_code ec;
-        if (!o_.linkPath.empty()) std::filesystem::remove(o_.linkPath, ec);
+        if (linked_) std::filesystem::remove(o_.linkPath, ec);
+        linked_ = false;
     }
     void say(const std::string& s) const {
         if (sim_.log) sim_.log(s);
@@ -336,6 +339,7 @@ private:
     std::string slavePath_;
     std::int64_t replugAtUs_ = -1;
     bool started_ = false;  // past the first plugging in, which is told on standard output
+    bool linked_ = false;   // the symlink at linkPath is ours and points at the slave
     // TCP
     int listener_ = -1, conn_ = -1, port_ = 0;
     std::int64_t listenAtUs_ = -1;  // connections are refused until then

@@ -405,7 +405,9 @@ TEST_F(SimLinkTest, LinkLinesFitTheirLink) {
         device->write(std::string(w.line) + "\n");
         EXPECT_TRUE(device->waitFor(w.answer, 5000, from)) << device->output;
     }
+    std::ofstream(dir / "plain") << "not a link";
     const std::vector<std::vector<std::string>> refusedAtStart = {
+        {"--model", "1", "--pty", "--link", (dir / "plain").string()},
         {"--model", "4", "--tcp", "127.0.0.1:0", "--link", (dir / "x").string()},
         {"--model", "1", "--pty", "--unplug", "300"},
         {"--model", "4", "--tcp", "127.0.0.1:0", "--unplug", "300"},
@@ -417,6 +419,7 @@ TEST_F(SimLinkTest, LinkLinesFitTheirLink) {
         EXPECT_EQ(p.wait(), 2) << args.back();
     }
     EXPECT_FALSE(linkExists(dir / "x"));
+    EXPECT_EQ(slurp(dir / "plain"), "not a link") << "a file in the way is left alone";
 }
 
 TEST_F(SimLinkTest, HelpListsTheCableAndTheNetwork) {
