@@ -90,7 +90,7 @@ void App::recordReceiptFrame() {
 void App::resetConversations() {
     sender.forgetService();
     articleMemory.current().reset();
-    commandFiles.CmdFileActive = 0;
+    commandFiles.reset();
     reports.reset();
     printer.reset();
     receipt.BonFileName.clear();

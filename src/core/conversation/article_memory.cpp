@@ -15,7 +15,7 @@ std::string ArticleMemory::givenUp() {
     d_.Labela.caption.clear();
     // Nothing waits any more: left set, the flags would take a receipt's
     // article answers for the loop's.
-    stopWriting();
+    letGo();
     s_.ArtEmptyProbe = false;
     s_.modeEndRefusal.reset();
     return putBackBeforeRead() ? "\rCitanje nije zavrseno: tabela artikala je ostala kakva je bila." : "";
@@ -42,7 +42,7 @@ void ArticleMemory::finish(bool clearCount) {
 
 // ----------------------------------------------------------------- starts
 
-void ArticleMemory::activated() { resetModes(); }
+void ArticleMemory::activated() { endOperation(); }
 
 void ArticleMemory::read() {
     s_.ArtReadMode = true;

@@ -79,17 +79,21 @@ public:
     ArticleState& state() { return s_; }
     const ArticleState& state() const { return s_; }
 
-    void resetModes() {
-        s_.ArtWriteMode = s_.ArtWriteAllMode = s_.ArtEmptyMode = s_.ArtReadMode = s_.ArtEmptyProbe = false;
-    }
+    // One verb for each kind of ending. Activation: everything back to its
+    // start.
     void reset() {
-        resetModes();
+        endOperation();
         s_.ArtDeviceReady = false;
         s_.FillEmpty = false;
         s_.Step = 0;
     }
+    // The operation is over (the window opens anew, the device refused):
+    // no mode flag is left set.
+    void endOperation() {
+        s_.ArtWriteMode = s_.ArtWriteAllMode = s_.ArtEmptyMode = s_.ArtReadMode = s_.ArtEmptyProbe = false;
+    }
     // Another conversation took over the printer: the write loops stop.
-    void stopWriting() { s_.ArtWriteMode = s_.ArtWriteAllMode = s_.ArtEmptyMode = false; }
+    void letGo() { s_.ArtWriteMode = s_.ArtWriteAllMode = s_.ArtEmptyMode = false; }
     // A service frame was given up: the window's buttons come back, and a
     // read loses nothing: the table is put back as it was. The line to add
     // to the operator's message comes back ("" when there is none).

@@ -123,7 +123,7 @@ void ArticlesC3::emptyAnswer() {
 void ArticlesC3::refused() {
     const std::string what = "Kasa je odbila upis artikla " + std::to_string(s_.sentNumber) + ".";
     const bool emptying = s_.ArtEmptyMode;
-    resetModes();
+    endOperation();
     s_.FillEmpty = false;
     finish();
     d_.Labela.caption.clear();

@@ -139,7 +139,7 @@ void ArticlesPrinter::written(const PrinterAnswer& a) {
 
 void ArticlesPrinter::error(const AnswerView& a) {
     finish();
-    stopWriting();
+    letGo();
     putBackBeforeRead();
     d_.op.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
     d_.sender.clearBuffer();

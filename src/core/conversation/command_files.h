@@ -75,6 +75,8 @@ public:
     // An emptying started by "IK.sys" ended: the file is archived, or with
     // a refusal goes to the error folder with it; the watcher goes on.
     void emptyingEnded(const std::string& refusal);
+    // Activation: no command file runs.
+    void reset() { CmdFileActive = 0; }
     // The command file no longer waits for an answer.
     void letGo() { CmdFileActive = 0; }
     // Given up: the file goes to the error folder and the watcher goes on.

@@ -122,7 +122,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
     const int state = a.state();
     if (state == kPrinterPaying || state == kPrinterPaid || state == kPrinterOpen) {
         // Everything else lets go of the printer; its receipt is dealt with.
-        d_.articles.printer.stopWriting();
+        d_.articles.printer.letGo();
         d_.reports.letGo();
         if (state == kPrinterOpen) {
             p.errorWithOpenReceipt(a);
@@ -155,7 +155,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
 // A free text left open on the printer is finished as a command file.
 void Dispatcher::freeTextRecovery(int state) {
     d_.printer.RenumberStep2 = 0;
-    d_.articles.printer.stopWriting();
+    d_.articles.printer.letGo();
     d_.reports.letGo();
     d_.commandFiles.freeTextRecovery(state);
 }
