@@ -60,7 +60,10 @@ QtSerial::QtSerial() {
     });
     // A vanished device reports ReadError over and over unless closed.
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && port_.isOpen()) port_.close();
+        if ((e != QSerialPort::ReadError && e != QSerialPort::ResourceError) || !port_.isOpen()) return;
+        lastError_ = port_.errorString().toStdString();
+        port_.close();
+        if (onError) onError(lastError_);
     });
 }
 
@@ -134,6 +137,7 @@ void QtSerial::open(const std::string& devicePath) {
     // taken for answers to this one's frames.
     port_.clear(QSerialPort::Input);
     port_.clearError();
+    lastError_.clear();
 }
 
 void QtSerial::close() {
@@ -141,7 +145,8 @@ void QtSerial::close() {
 }
 
 void QtSerial::write(const Bytes& bytes) {
-    if (!port_.isOpen()) throw PlatformError("Port nije otvoren.");
+    if (!port_.isOpen())
+        throw PlatformError(lastError_.empty() ? "Port nije otvoren." : "Port nije otvoren (" + lastError_ + ").");
     const auto n = port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     if (n != static_cast<qint64>(bytes.size()))
         throw PlatformError("Greska pri slanju na port: " + port_.errorString().toStdString());

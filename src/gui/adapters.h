@@ -39,9 +39,13 @@ public:
     void write(const Bytes& bytes) override;
 
     std::function<void(const Bytes&)> onChunk;
+    // The open port failed (the device vanished, a read error): closed here,
+    // with the reason.
+    std::function<void(const std::string&)> onError;
 
 private:
     QSerialPort port_;
+    std::string lastError_;  // why the port was closed under us
 };
 
 class QtTcp : public QObject, public TcpClient {

@@ -29,11 +29,14 @@ Runtime::Runtime(OperatorPort& op, ViewPort& view, const std::filesystem::path& 
     app_->localeDateFormat = QLocale::system().dateFormat(QLocale::ShortFormat).toStdString();
 
     serial_.onChunk = [this](const Bytes& chunk) { receivedSerialChunk(chunk); };
+    serial_.onError = [this](const std::string& why) {
+        app_->deferrableEntry([this, why] { app_->link.lost(why); });
+    };
     tcp_.onByte = [this](std::uint8_t b) { receivedTcpByte(b); };
     tcp_.onLost = [this] { tcpLost(); };
 
     folderWatch_ = new FolderWatch(*app_, [this] { intakeTick(); }, this);
-    for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.watchdog()}) {
+    for (CoreTimer* t : {&app_->Form1.Timer, &app_->sender.watchdog(), &app_->link.TimerLink}) {
         auto* qt = new QTimer(this);
         qt->setObjectName(QString::fromStdString(t->name()));
         // The answer watchdog and the folder tick end on time, not up to 5 % late.
@@ -45,6 +48,12 @@ Runtime::Runtime(OperatorPort& op, ViewPort& view, const std::filesystem::path& 
 }
 
 Runtime::~Runtime() {
+    // The adapters outlive the bridge by a moment: what they report while
+    // they close (a socket's disconnection) has nobody to go to.
+    tcp_.onLost = nullptr;
+    tcp_.onByte = nullptr;
+    serial_.onError = nullptr;
+    serial_.onChunk = nullptr;
     if (signalNotifier_) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -66,7 +75,9 @@ void Runtime::receivedTcpByte(std::uint8_t b) {
     app_->deferrableEntry([this, b] { app_->link.receivedTcpByte(b, app_->FrmKonf.tcpChosen()); });
 }
 
-void Runtime::tcpLost() { app_->link.tcpLost(); }
+void Runtime::tcpLost() {
+    app_->deferrableEntry([this] { app_->link.tcpLost(); });
+}
 
 void Runtime::syncTimers() {
     for (auto& b : timers_) {

@@ -29,6 +29,8 @@ public:
                   const std::string& no) override;
     void showError(const std::string& text) override;
     void notify(const std::string& text) override { std::cerr << "kestora: " << text << std::endl; }
+    // Nobody answers once standard input has ended (a service).
+    bool canAnswer() const override { return !inputClosed_ && !quitting_; }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
 
     void sync() override;

@@ -96,6 +96,8 @@ struct Shown {
 
 class FakeOperator : public OperatorPort {
 public:
+    bool canAnswer() const override { return present; }
+    bool present = true;  // false: nobody to answer, as a service
     DialogAnswer showDialog(const DialogView& v) override {
         shown.push_back({"dialog", v.title, v.text, v.buttons, v.cautious});
         return next();

@@ -200,17 +200,23 @@ TEST(Disciplines, TheRecordsTimeIsPartOfTheReceiptPause) {
     }
 }
 
-TEST(Disciplines, AWriteThatFailsHasArmedTheWatchdogFirst) {
+// A write that fails is a silence, not an error box: the watchdog was
+// armed first and the copy kept, so the frame goes again by the silence
+// rules; the link is lost, to be opened again.
+TEST(Disciplines, AWriteThatFailsIsASilenceAndLosesTheLink) {
     Bench b;
     b.writeWorkingConfig("", 4);
     b.activate();
     App& a = b.app();
     a.sender.watchdog().setEnabled(false);
     b.serial.close();
+    const std::size_t shown = b.op.shown.size();
     b.click([](App& x) { x.commands.GetStatus(); });
-    EXPECT_EQ(b.op.shown.back().kind, "error");
+    EXPECT_EQ(b.op.shown.size(), shown);
     EXPECT_TRUE(a.sender.watchdog().enabled());
     EXPECT_EQ(StoredFrameLength(SenderProbe::ServiceFrame(a.sender)), 12);
+    EXPECT_EQ(a.link.state(), DeviceLink::State::Lost);
+    EXPECT_TRUE(a.link.TimerLink.enabled());
 }
 
 // The counters of silences: a frame is resent (or waited for) twice more

@@ -381,7 +381,8 @@ TEST_F(MainFormTest, ClosingDisconnectsTcpAndSurvivesAWriteError) {
     b.serial.close();  // the leave-printer-mode frame cannot be written
     b.op.answers = {1};
     b.click([](App& a) { a.Form1.FormClose(); });
-    EXPECT_EQ(b.op.shown.back().kind, "error");
+    EXPECT_NE(b.op.shown.back().kind, "error") << "a frame not sent is the lost link's, not an error box";
+    EXPECT_EQ(b.app().link.state(), DeviceLink::State::Lost);
     EXPECT_EQ(b.view.quits, 1);
     b.click([](App& a) { a.Form1.FormClose(); });  // a second close does nothing
     EXPECT_EQ(b.view.quits, 1);

@@ -72,32 +72,6 @@ struct CrashCase {
     const char* endsAs;     // below the shop folder; "Arhiva/" means today's folder there
 };
 
-// Today's archive folder, as the bridge names it.
-fs::path archiveToday(const fs::path& dir) {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char name[40];
-    std::snprintf(name, sizeof name, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
-    return dir / "Arhiva" / name;
-}
-
-std::string tenLines() {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    for (int i = 0; i < 10; ++i) s += "200HLEB                                 4500    1000008600000000011 2\r\n";
-    return s + "300   45000 0\r\n400\r\n";
-}
-
-// The device's frames of this code so far (its log: "<- AA t b m m m s CODE").
-int framesOfCode(const std::string& log, int code) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", code);
-    int n = 0;
-    for (std::size_t at = log.find("<- AA "); at != std::string::npos; at = log.find("<- AA ", at + 1))
-        if (log.compare(at + 3 + 7 * 3, 2, hex) == 0) ++n;
-    return n;
-}
-
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.what; }
 
 class Crash : public ::testing::TestWithParam<CrashCase> {};

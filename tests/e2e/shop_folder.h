@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -118,5 +120,32 @@ struct Shop {
     std::filesystem::path dir;
     std::unique_ptr<Process> device;
 };
+
+// Today's archive folder, as the bridge names it.
+inline std::filesystem::path archiveToday(const std::filesystem::path& dir) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[40];
+    std::snprintf(name, sizeof name, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+    return dir / "Arhiva" / name;
+}
+
+// A receipt of ten bread lines of one piece each, paid in cash.
+inline std::string tenLines() {
+    std::string s = "100101220260930ABCDEFG01\r\n";
+    for (int i = 0; i < 10; ++i) s += "200HLEB                                 4500    1000008600000000011 2\r\n";
+    return s + "300   45000 0\r\n400\r\n";
+}
+
+// The device's frames of this code so far (its log: "<- AA t b m m m s CODE").
+inline int framesOfCode(const std::string& log, int code) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", code);
+    int n = 0;
+    for (std::size_t at = log.find("<- AA "); at != std::string::npos; at = log.find("<- AA ", at + 1))
+        if (log.compare(at + 3 + 7 * 3, 2, hex) == 0) ++n;
+    return n;
+}
 
 }  // namespace kestora::test

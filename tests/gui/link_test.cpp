@@ -127,16 +127,19 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return waits == 3; }, 2000));
         QCOMPARE(rxBytes(app.sender), (Bytes{0xAA, 0x01}));
 
-        // The peer closes: reading ends, nothing reconnects by itself.
+        // The peer closes: reading ends, the link is lost and said so once,
+        // and it is connected again by itself 2 s later.
+        const std::size_t said = op.said.size();
         peer->disconnectFromHost();
-        QVERIFY(QTest::qWaitFor([&] { return !app.link.tcpConnected(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return app.link.state() == DeviceLink::State::Lost; }, 2000));
         QVERIFY(!app.link.ReaderActive);
-        QTest::qWait(100);
-        QVERIFY(!server.hasPendingConnections());
-        app.entry([&] { app.commands.GetStatus(); });
-        QVERIFY(!op.said.empty());
-        QVERIFY(QString::fromStdString(op.said.back()).startsWith("error/"));
-        QVERIFY(app.sender.watchdog().enabled());  // the watchdog will resend
+        QVERIFY(app.link.TimerLink.enabled());
+        QCOMPARE(op.said.size(), said);  // no dialog: a line on standard error
+        peer = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return peer != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return app.link.state() == DeviceLink::State::Open; }, 2000));
+        QVERIFY(!app.link.TimerLink.enabled());
+        QVERIFY(app.link.tcpConnected());
     }
 
     void tcpToAClosedPortFails() {

@@ -6,7 +6,8 @@ namespace kestora::sim {
 
 std::vector<VirtualLoop::Tracked>& VirtualLoop::timers() {
     if (tracked_.empty())
-        for (CoreTimer* t : {&app_.Form1.Timer, &app_.sender.watchdog()}) tracked_.push_back({t, t->epoch(), now_});
+        for (CoreTimer* t : {&app_.Form1.Timer, &app_.sender.watchdog(), &app_.link.TimerLink})
+            tracked_.push_back({t, t->epoch(), now_});
     return tracked_;
 }
 

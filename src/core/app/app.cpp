@@ -56,6 +56,7 @@ App::App(const Ports& p, const fs::path& dir)
     moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.watchdog().onTimer = [this] { dispatcher.TimerKasaTimer(); };
+    wireLinkRecovery();
     intake.onReceiptChecked = [this] {
         if (settings.device().printer) printer.submit();
         else conversation.submit();
@@ -74,6 +75,27 @@ App::App(const Ports& p, const fs::path& dir)
     };
     frmIzvestaji.onReport = [this](int kind, const std::string& from, const std::string& to, bool clearTotals) {
         reports.order(kind, from, to, clearTotals, true);
+    };
+}
+
+// A lost link is said once, each attempt to open it again goes to the
+// traffic log, and when it is back a frame that waited for it goes again
+// and an activation it had stopped goes on.
+void App::wireLinkRecovery() {
+    link.onLost = [this](const std::string& reason) {
+        op.notifyOnly("link to " + link.target() + " lost: " + reason + "; trying again every " +
+                      std::to_string(DeviceLink::kFirstRetryMs / 1000) + " s and then less often, up to every " +
+                      std::to_string(DeviceLink::kLastRetryMs / 1000) + " s");
+    };
+    link.onRetryFailed = [this](const std::string& reason) {
+        traffic.write("link to " + link.target() + " still down: " + reason + "; next try in " +
+                      std::to_string(link.TimerLink.interval() / 1000) + " s");
+    };
+    link.onBack = [this] { op.notifyOnly("link to " + link.target() + " is back"); };
+    link.TimerLink.onTimer = [this] {
+        if (!link.reopen()) return;
+        Form1.linkBack();
+        dispatcher.linkBack();
     };
 }
 

@@ -92,6 +92,7 @@ public:
     void resetConversations();
     // A receipt frame goes out: the record on disk follows.
     void recordReceiptFrame();
+    void wireLinkRecovery();
 
     // Shows the operator dialog with a title, a text and a button set.
     void notice(const std::string& title, const std::string& text, ButtonSet set) { op.notice(title, text, set); }

@@ -30,6 +30,7 @@ public:
         log_.write(text);
         real_.notify(text);
     }
+    bool canAnswer() const override { return real_.canAnswer(); }
 
 private:
     OperatorPort& real_;

@@ -69,13 +69,16 @@ void MainForm::FormActivate() {
     app_.link.setPortNameFrom(PortText);
     app_.sync();
 
-    // 7. Serial link.
+    // 7. Serial link. A device missing now is tried again by itself, and
+    // the activation goes on when it answers the call (linkBack).
     if (app_.FrmKonf.serialChosen()) {
         try {
             app_.link.openSerial();
         } catch (const std::exception& e) {
             BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = false;
             app_.ports.op->notify(e.what());
+            app_.link.failedToOpen(e.what(), false);
+            activationWaitsForLink_ = true;
             app_.showInstructions();
             return;
         }
@@ -91,10 +94,23 @@ void MainForm::FormActivate() {
         } catch (const std::exception& e) {
             BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = false;
             app_.ports.op->notify(e.what());
+            app_.link.failedToOpen(e.what(), true);
+            activationWaitsForLink_ = true;
             app_.showInstructions();
             return;
         }
     }
+    finishActivation();
+}
+
+void MainForm::linkBack() {
+    if (!activationWaitsForLink_) return;
+    activationWaitsForLink_ = false;
+    BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = true;
+    finishActivation();
+}
+
+void MainForm::finishActivation() {
     // 9. Model-dependent buttons.
     placeModelButtons();
     // 10. Notification area.

@@ -62,6 +62,9 @@ public:
     bool closed() const { return closed_; }
 
     void FormActivate();
+    // The device's link is open again after it was lost or missing: an
+    // activation it had stopped goes on.
+    void linkBack();
     void BtnStartClick();
     void BtnStart1Click();
     void BitBtn1Click();
@@ -101,6 +104,8 @@ public:
 
 private:
     bool openSerialForAction();  // "Problem u otvaranju porta." on failure
+    void finishActivation();     // activation's steps from the model's buttons on
+    bool activationWaitsForLink_ = false;
     bool connectTcpForAction();  // "Problem u uspostavljanju konekcije! ..." on failure
     void fillTrayIcon();
     App& app_;

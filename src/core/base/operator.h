@@ -45,6 +45,8 @@ public:
     void showError(const std::string& text) { port_.showError(text); }
     // Said to whoever looks after the bridge (standard error, traffic log).
     void notifyOnly(const std::string& text) { port_.notify(text); }
+    // Someone can answer a dialog now.
+    bool canAnswer() const { return port_.canAnswer(); }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) {
         sync();
         return port_.chooseFile(save, caption, proposed);

@@ -116,6 +116,9 @@ public:
     // A line for whoever looks after the bridge (standard error), beside
     // what the windows show.
     virtual void notify(const std::string& text) { (void)text; }
+    // Someone can answer a dialog (false: its cautious button is taken at
+    // once, as for a bridge run as a service).
+    virtual bool canAnswer() const { return true; }
 };
 
 class ViewPort {

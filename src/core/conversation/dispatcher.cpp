@@ -162,9 +162,22 @@ void Dispatcher::freeTextRecovery(int state) {
 
 void Dispatcher::TimerKasaTimer() {
     d_.sender.disarm();
+    // With the link lost and nobody to answer a break, the awaited frame
+    // waits for the link: taken as a cautious answer, the break would stop
+    // the bridge for a fault that passes. It goes again when the link is back.
+    if (d_.sender.linkLost() && !d_.op.canAnswer()) {
+        heldForLink_ = true;
+        return;
+    }
     if (d_.receipt.watched()) d_.receipt.silence();
     else if (d_.commandFiles.DrawerWaiting) d_.commandFiles.drawerSilence();
     else serviceSilence();
+}
+
+void Dispatcher::linkBack() {
+    if (!heldForLink_) return;
+    heldForLink_ = false;
+    TimerKasaTimer();
 }
 
 // A service frame is resent as it went out; after the resends it is given

@@ -39,8 +39,12 @@ public:
     void received(const Bytes& bytes);
     // The answer watchdog's tick.
     void TimerKasaTimer();
+    // The device's link is open again: a frame that waited for it goes again
+    // by its silence rule.
+    void linkBack();
 
 private:
+    bool heldForLink_ = false;
     void route(const AnswerView& a);
     // The printer's order of checks.
     void RECEIVED(const AnswerView& a);

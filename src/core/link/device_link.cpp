@@ -3,6 +3,8 @@
 #include "base/config.h"
 #include "base/text.h"
 
+#include <algorithm>
+
 namespace kestora {
 
 void DeviceLink::setPortNameFrom(const std::string& portText) {
@@ -10,9 +12,23 @@ void DeviceLink::setPortNameFrom(const std::string& portText) {
     if (n && *n >= 1 && *n <= 8) ComPortName = "COM" + std::to_string(*n);
 }
 
-void DeviceLink::openSerial() { serial_.open(config_.devicePathFor(ComPortName)); }
+void DeviceLink::openSerial() {
+    tcpInUse_ = false;
+    target_ = config_.devicePathFor(ComPortName);
+    serial_.open(target_);
+    if (serial_.isOpen()) opened();
+}
 
-void DeviceLink::closeSerial() { serial_.close(); }
+void DeviceLink::opened() {
+    state_ = State::Open;
+    TimerLink.setEnabled(false);
+}
+
+void DeviceLink::closeSerial() {
+    serial_.close();
+    state_ = State::Closed;
+    TimerLink.setEnabled(false);
+}
 
 void DeviceLink::splitHostPort(const std::string& ipText, std::string& host, int& port) {
     host = trim(ipText);
@@ -29,8 +45,12 @@ void DeviceLink::connectTcp(const std::string& ipText) {
     std::string host;
     int port = kTcpPort;
     splitHostPort(ipText, host, port);
+    tcpInUse_ = true;
+    ipText_ = ipText;
+    target_ = host + ":" + std::to_string(port);
     tcp_.connectTo(host, port, kConnectTimeoutMs);
     ReaderActive = true;
+    opened();
 }
 
 void DeviceLink::receivedSerialChunk(const Bytes& chunk) {
@@ -48,6 +68,57 @@ void DeviceLink::receivedTcpByte(std::uint8_t byte, bool tcpChosen) {
 void DeviceLink::disconnectTcp() {
     ReaderActive = false;
     tcp_.disconnect();
+    state_ = State::Closed;
+    TimerLink.setEnabled(false);
+}
+
+void DeviceLink::tcpLost() {
+    const bool wasReading = ReaderActive;
+    ReaderActive = false;
+    if (wasReading && tcpInUse_) lost("veza prekinuta (connection closed)");
+}
+
+void DeviceLink::lost(const std::string& reason) {
+    if (state_ != State::Open) return;
+    if (tcpInUse_) {
+        ReaderActive = false;
+        tcp_.disconnect();
+    } else {
+        serial_.close();
+    }
+    markLost(reason, true);
+}
+
+void DeviceLink::failedToOpen(const std::string& reason, bool tcp) {
+    if (state_ == State::Lost) return;
+    tcpInUse_ = tcp;
+    markLost(reason, false);
+}
+
+void DeviceLink::markLost(const std::string& reason, bool say) {
+    state_ = State::Lost;
+    reason_ = reason;
+    TimerLink.setInterval(kFirstRetryMs);
+    TimerLink.setEnabled(true);
+    if (say && onLost) onLost(reason);
+}
+
+bool DeviceLink::reopen() {
+    if (state_ != State::Lost) return state_ == State::Open;
+    try {
+        if (tcpInUse_) connectTcp(ipText_);
+        else openSerial();
+    } catch (const PlatformError& e) {
+        reason_ = e.what();
+    }
+    if (state_ != State::Open) {
+        TimerLink.setInterval(std::min(TimerLink.interval() * 2, kLastRetryMs));
+        if (onRetryFailed) onRetryFailed(reason_);
+        return false;
+    }
+    reason_.clear();
+    if (onBack) onBack();
+    return true;
 }
 
 }  // namespace kestora

@@ -4,21 +4,27 @@
 
 namespace kestora {
 
-void Sender::Write_(const Bytes& bytes) {
-    sent(bytes, {});
-    if (settings_.serialChosen()) link_.writeSerial(bytes);
-    else link_.writeTcp(bytes);
-}
+void Sender::Write_(const Bytes& bytes) { transmit(bytes, {}, !settings_.serialChosen()); }
 
 void Sender::write(const WorkArea& frame, std::string_view how) {
-    const Bytes bytes = frame.toBytes();
-    if (!settings_.device().printer) {
-        serial(bytes, how);
+    transmit(frame.toBytes(), how, settings_.device().printer && !settings_.serialChosen());
+}
+
+void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
+    // A frame sent while the link is lost (sent again, as a rule) tries the
+    // link first: the operator's "Ponovi" does not wait for the next attempt.
+    if (linkLost()) link_.reopen();
+    try {
+        if (tcp) link_.writeTcp(bytes);
+        else link_.writeSerial(bytes);
+    } catch (const PlatformError& e) {
+        if (logging())
+            log->bytes("->", bytes.data(), bytes.size(), std::string(how.empty() ? "" : std::string(how) + ", ") + "not sent: " + e.what());
+        link_.lost(e.what());
         return;
     }
-    sent(bytes, how);
-    if (settings_.serialChosen()) link_.writeSerial(bytes);
-    else link_.writeTcp(bytes);
+    echo.sent(bytes);
+    if (logging()) log->bytes("->", bytes.data(), bytes.size(), how);
 }
 
 void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
@@ -49,7 +55,7 @@ void Sender::sendService(const WorkArea& frame, int pauseMs) {
 }
 
 void Sender::resendService() {
-    if (settings_.device().family == Family::C2) serial(ServiceFrameText, "resent");
+    if (settings_.device().family == Family::C2) transmit(ServiceFrameText, "resent", false);
     else resend(ServiceFrame);
 }
 

@@ -54,6 +54,8 @@ public:
     int awaitedShortCode() const {
         return ServiceWaiting && ServiceFrameText.size() >= 2 ? ServiceFrameText[1] : -1;
     }
+    // The device's link is lost and being opened again.
+    bool linkLost() const { return link_.state() == DeviceLink::State::Lost; }
     // The awaited service frame went out more than once.
     bool serviceResent() const { return ServiceRetries > 0; }
     // The answer watchdog, driven by the front end's timers.
@@ -184,14 +186,11 @@ private:
         return true;
     }
     void resend(const FrameCopy& copy);
-    void serial(const Bytes& bytes, std::string_view how = {}) {
-        sent(bytes, how);
-        link_.writeSerial(bytes);
-    }
-    void sent(const Bytes& bytes, std::string_view how) {
-        echo.sent(bytes);
-        if (logging()) log->bytes("->", bytes.data(), bytes.size(), how);
-    }
+    void serial(const Bytes& bytes, std::string_view how = {}) { transmit(bytes, how, false); }
+    // Writes to the serial port or the TCP connection. A write that fails
+    // loses the link and is logged as not sent; the frame's watchdog, armed
+    // before, treats it as a silence.
+    void transmit(const Bytes& bytes, std::string_view how, bool tcp);
     void write(const WorkArea& frame, std::string_view how = {});  // the printer through Write_, cash registers to the serial port
     void completeAnswers(const std::function<void(const AnswerView&)>& route);
     void deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route);
