@@ -66,8 +66,8 @@ void Intake::interrupted(const InterruptedReceipt& r) {
         return;
     }
     if (choice == kNastavi) {
-        if (settings_.device().family == Family::A || settings_.device().family == Family::B)
-            moves_.PrebaciVireo(r.name, 1, 0);  // its number is not known
+        if (settings_.device().closesWithPayment)
+            moves_.PrebaciVireo(r.name, 1, 0);  // archived by number; the number is not known
         else
             moves_.Prebaci(r.name, 1);
     } else {
