@@ -43,7 +43,8 @@ TEST_F(MainFormTest, WithoutConfigurationTheControlsHoldTheBuiltInRecord) {
 TEST_F(MainFormTest, ActivationResetsStateSeedsSequenceAndSetsCaptions) {
     b.writeWorkingConfig();
     b.random.value = 49;
-    app().receipt.ReceiptActive = app().receipt.Step = app().commandFiles.CmdFileActive = 1;
+    app().receipt.ReceiptActive = app().commandFiles.CmdFileActive = true;
+    app().receipt.Step = 1;
     SenderProbe::rx(app().sender).append(0xAA);
     b.activate();
     EXPECT_EQ(b.random.seeded, 1);

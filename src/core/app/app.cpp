@@ -67,7 +67,7 @@ App::App(const Ports& p, const fs::path& dir)
     frmArt.operations = &articleMemory;
     // "IK.sys" presses the articles window's "Isprazni kasu".
     commandFiles.startEmptying = [this] {
-        frmArt.ArtAbort = 0;  // no window to have closed: a close long ago must not stop it
+        frmArt.ArtAbort = false;  // no window to have closed: a close long ago must not stop it
         articleMemory.current().empty();
     };
     frmIzvestaji.onActivate = [this] {
@@ -116,9 +116,10 @@ void App::resetConversations() {
     reports.reset();
     printer.reset();
     receipt.BonFileName.clear();
-    receipt.ReceiptActive = receipt.Step = receipt.ReceiptSending = 0;
+    receipt.ReceiptActive = receipt.ReceiptSending = false;
+    receipt.Step = 0;
     conversation.reset();
-    frmArt.ArtAbort = 0;
+    frmArt.ArtAbort = false;
 }
 
 void App::showInstructions() {

@@ -37,7 +37,7 @@ void MainForm::FormActivate() {
 
     // 1. Conversation state.
     app_.resetConversations();
-    Running = 0;
+    Running = false;
     // 2. Sequence byte.
     app_.ports.random->seed();
     app_.sender.startSequence(static_cast<std::uint32_t>(app_.ports.random->between(1, 49)) & 0xFF);
@@ -135,7 +135,7 @@ void MainForm::placeModelButtons() {
 }
 
 void MainForm::setStoppedButtons() {
-    Running = 0;
+    Running = false;
     BtnStart.visible = true;
     BtnStart1.visible = false;
     Timer.setEnabled(false);
@@ -215,7 +215,7 @@ void MainForm::BtnStartClick() {
         default: break;
     }
     // 7. Running.
-    Running = 1;
+    Running = true;
     BtnStart.visible = false;
     BtnStart1.visible = true;
     BitBtn1.enabled = BtnKonfig.enabled = BtnIzvestaji.enabled = false;
@@ -270,7 +270,7 @@ void MainForm::BitBtn1Click() {
         return;
     }
     if (!openSerialForAction()) return;
-    app_.receipt.ReceiptActive = 0;
+    app_.receipt.ReceiptActive = false;
     app_.frmArt.FormActivate();
     app_.frmArt.window.showing = true;
     app_.sync();

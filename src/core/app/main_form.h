@@ -50,7 +50,7 @@ public:
     std::string IbfmText = "000000";
     int NameLength = 33;
 
-    int Running = 0;
+    bool Running = false;
 
     // Notification area.
     MinimizeHandler minimizeHandler = MinimizeHandler::Ordinary;

@@ -63,7 +63,7 @@ void ArtForm::setCaptions() {
 }
 
 void ArtForm::FormActivate() {
-    ArtAbort = 0;
+    ArtAbort = false;
     for (Control* b : actionButtons())
         if (b != &BtnSync) b->enabled = true;
     if (settings_.device().reports) BtnSync.enabled = true;
@@ -73,7 +73,7 @@ void ArtForm::FormActivate() {
 }
 
 void ArtForm::FormClose() {
-    ArtAbort = 1;
+    ArtAbort = true;
     window.showing = false;
     grid.post();
     articles_.save();

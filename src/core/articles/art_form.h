@@ -50,7 +50,7 @@ public:
     ArticleGrid grid;
 
     // 1 once the window has closed: the article loops stop.
-    int ArtAbort = 0;
+    bool ArtAbort = false;
     ArticleOperations* operations = nullptr;
 
     // The ten action buttons, BtnPromeni to BtnSync.

@@ -15,7 +15,7 @@ constexpr const char* kCommandFailed = "\rGreska prilikom izvrsavanja komande!";
 }  // namespace
 
 void CommandFiles::start(Cmd cmd) {
-    CmdFileActive = 1;
+    CmdFileActive = true;
     switch (cmd) {
         case Cmd::OF:
             if (!d_.settings.device().printer) openDrawer();  // watched for its answer
@@ -45,7 +45,7 @@ std::optional<std::vector<std::string>> CommandFiles::readLines() {
     const auto content = readWithRetry(fs::path(d_.settings.commandFolder()) / d_.CmdFileName, d_.pause);
     if (!content) {
         d_.op.notice("Greska!", "Doslo je do problema sa otvaranjem fajla!", ButtonSet::Confirm);
-        CmdFileActive = 0;
+        CmdFileActive = false;
         if (onUnreadable) onUnreadable(d_.CmdFileName);
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<std::vector<std::string>> CommandFiles::readLines() {
 }
 
 void CommandFiles::badParameters(const std::string& message) {
-    CmdFileActive = 0;
+    CmdFileActive = false;
     d_.sender.clearBuffer();
     d_.moves.PrebaciGreska(d_.CmdFileName, 0, "\r" + message);
     d_.main.continueIntake();
@@ -95,14 +95,14 @@ void CommandFiles::freeText() {
         d_.printerRequests.FreeTextBegin();
         return;
     }
-    CmdFileActive = 0;
+    CmdFileActive = false;
     d_.sender.clearBuffer();
     d_.moves.Prebaci(d_.CmdFileName, 0);
     d_.main.continueIntake();
 }
 
 void CommandFiles::openDrawer() {
-    DrawerWaiting = 1;
+    DrawerWaiting = true;
     d_.commands.OtvoriFioku();
     d_.sender.watchReceipt();
 }
@@ -110,18 +110,18 @@ void CommandFiles::openDrawer() {
 void CommandFiles::failed(int choice) {
     d_.moves.PrebaciGreska(d_.CmdFileName, 0, kCommandFailed);
     resumeOrStop(d_.main, choice);
-    CmdFileActive = 0;
+    CmdFileActive = false;
 }
 
 void CommandFiles::drawerAnswer(const AnswerView& a) {
     d_.sender.accept();
-    DrawerWaiting = 0;
+    DrawerWaiting = false;
     const std::string name = d_.CmdFileName;
     if (a.data[0] != 0xFF) {
         d_.pause(300);
         d_.moves.Prebaci(name, 0);
         d_.main.ResumeIntake();
-        CmdFileActive = 0;
+        CmdFileActive = false;
         return;
     }
     const int choice = d_.op.choose("Greska!", kCommandError);
@@ -145,7 +145,7 @@ void CommandFiles::drawerSilence() {
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;
-    DrawerWaiting = 0;
+    DrawerWaiting = false;
     failed(choice);
 }
 
@@ -165,7 +165,7 @@ void CommandFiles::emptyingEnded(const std::string& refusal) {
 }
 
 void CommandFiles::toErrorFolder(const std::string& description) {
-    CmdFileActive = 0;
+    CmdFileActive = false;
     d_.moves.PrebaciGreska(d_.CmdFileName, 0, description);
     d_.main.continueIntake();
 }
@@ -179,7 +179,7 @@ void CommandFiles::archive() {
 }
 
 void CommandFiles::finished() {
-    CmdFileActive = 0;
+    CmdFileActive = false;
     d_.main.continueIntake();
 }
 
@@ -192,7 +192,7 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
             return;
         case kEchoTextLine: nextFreeTextLine(); return;
         case kEchoTextEnd:
-            CmdFileActive = 0;
+            CmdFileActive = false;
             d_.sender.clearBuffer();
             archive();
             // The idle answer to this status request starts the watcher again.
@@ -209,7 +209,7 @@ void CommandFiles::printerAnswer(const PrinterAnswer& a) {
             d_.printerRequests.GetStatus();
             return;
         default:
-            CmdFileActive = 0;
+            CmdFileActive = false;
             d_.sender.clearBuffer();
             archive();
             d_.pause(500);
@@ -232,14 +232,14 @@ void CommandFiles::nextFreeTextLine() {
 }
 
 void CommandFiles::freeTextRecovery(int state) {
-    CmdFileActive = 1;
+    CmdFileActive = true;
     d_.sender.clearBuffer();
     if (state == kPrinterTextOpen) d_.printerRequests.FreeTextPrint(" ");
     else d_.printerRequests.FreeTextEnd();
 }
 
 void CommandFiles::printerError(const AnswerView& a) {
-    CmdFileActive = 0;
+    CmdFileActive = false;
     const bool toErrors = d_.op.confirm("Greska!", commandErrorText(a));
     d_.sender.clearBuffer();
     if (toErrors) {

@@ -50,12 +50,12 @@ public:
     };
     explicit CommandFiles(const Deps& d) : d_(d) {}
 
-    int CmdFileActive = 0;
+    bool CmdFileActive = false;
     // A command file that could not be read: intake passes over it.
     std::function<void(const std::string&)> onUnreadable;
     // Models 1 and 5: the drawer frame is out and its answer awaited under
     // the watchdog.
-    int DrawerWaiting = 0;
+    bool DrawerWaiting = false;
     std::array<freetext, kFreeTextLines> FreeTextLines{};
 
     // The articles window's "Isprazni kasu", started by "IK.sys".
@@ -76,9 +76,9 @@ public:
     // a refusal goes to the error folder with it; the watcher goes on.
     void emptyingEnded(const std::string& refusal);
     // Activation: no command file runs.
-    void reset() { CmdFileActive = 0; }
+    void reset() { CmdFileActive = false; }
     // The command file no longer waits for an answer.
-    void letGo() { CmdFileActive = 0; }
+    void letGo() { CmdFileActive = false; }
     // Given up: the file goes to the error folder and the watcher goes on.
     void toErrorFolder(const std::string& description);
 

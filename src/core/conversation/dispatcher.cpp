@@ -130,7 +130,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
             // The closing itself is refused (no paper, say): sent again at
             // once it would be refused again, endlessly. The operator decides.
             d_.commandFiles.letGo();
-            p.RenumberStep2 = 0;
+            p.RenumberStep2 = false;
             p.receiptError(a);
         } else {
             d_.commandFiles.letGo();
@@ -145,7 +145,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
     } else if (d_.reports.ReportPending) {
         d_.reports.error(view);
     } else if (p.RenumberStep2 || d_.articles.state.writing()) {
-        p.RenumberStep2 = 0;
+        p.RenumberStep2 = false;
         d_.articles.printer.error(view);
     } else {
         p.receiptError(a);
@@ -154,7 +154,7 @@ void Dispatcher::printerCommandRefused(const PrinterAnswer& a, const AnswerView&
 
 // A free text left open on the printer is finished as a command file.
 void Dispatcher::freeTextRecovery(int state) {
-    d_.printer.RenumberStep2 = 0;
+    d_.printer.RenumberStep2 = false;
     d_.articles.printer.letGo();
     d_.reports.letGo();
     d_.commandFiles.freeTextRecovery(state);

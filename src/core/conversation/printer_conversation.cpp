@@ -18,7 +18,7 @@ void PrinterConversation::submit() {
     ArticleTable& t = d_.articles.table;
     ReceiptInWork& r = d_.receipt;
     d_.main.receiptTaken(true);
-    r.ReceiptActive = 1;
+    r.ReceiptActive = true;
     const char* stop = tableStop(t, d_.settings.device());
     if (stop) {
         d_.main.Stop();
@@ -27,12 +27,12 @@ void PrinterConversation::submit() {
     }
     t.last();
     NextFreeArticle = t.current().SIFRA.value_or(0) + 1;
-    r.ReceiptSending = 1;
+    r.ReceiptSending = true;
     d_.commands.Prijava(r.line(0));
 }
 
 void PrinterConversation::Provera(int index) {
-    RenumberStep2 = 0;
+    RenumberStep2 = false;
     racun& line = d_.receipt.line(index);
     if (line.lineType != kSaleLine) {
         d_.commands.Placanje(line);
@@ -47,7 +47,7 @@ void PrinterConversation::Provera(int index) {
             return;
         }
         line.articleNumber = NextFreeArticle++;
-        RenumberStep2 = 1;
+        RenumberStep2 = true;
         d_.commands.UpisArtikla(c.SIFRA.value_or(0), c.NAZIV, "", c.PORESKA_GRUPA.value_or(0), c.CENA.value_or(0));
         return;
     }
@@ -98,7 +98,7 @@ void PrinterConversation::archivePrinted(long long number, bool withNumber) {
     // later idle answer never moves it again.
     r.ErrorText.clear();
     r.BonFileName.clear();
-    AwaitingArchive = 0;
+    AwaitingArchive = false;
 }
 
 int PrinterConversation::statusError(const PrinterAnswer& a) {
@@ -119,7 +119,7 @@ int PrinterConversation::statusError(const PrinterAnswer& a) {
     if (AwaitingArchive) archivePrinted(0, false);
     if (choice == kNastavi) d_.main.continueIntake();
     else d_.main.StopIntake();
-    r.ReceiptSending = 0;
+    r.ReceiptSending = false;
     return choice;
 }
 
@@ -134,7 +134,7 @@ void PrinterConversation::rewriteConfirmed() {
     ArticleTable& t = d_.articles.table;
     ReceiptInWork& r = d_.receipt;
     d_.sender.clearBuffer();
-    RenumberStep2 = 0;
+    RenumberStep2 = false;
     t.edit();
     t.editing().KSIFRA.clear();
     t.editing().BARKOD.clear();
@@ -149,7 +149,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
     ReceiptInWork& r = d_.receipt;
     switch (a.echo()) {
         case kEchoLogin:
-            OperatorLoggedIn = 1;
+            OperatorLoggedIn = true;
             d_.sender.clearBuffer();
             ++r.Step;
             if (r.ReceiptSending) Provera(r.Step);
@@ -173,8 +173,8 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
         case kEchoVoidReceipt:
             d_.sender.disarm();
             d_.sender.clearBuffer();
-            r.ReceiptActive = 0;
-            r.ReceiptSending = 0;
+            r.ReceiptActive = false;
+            r.ReceiptSending = false;
             // The status answer that follows archives the receipt under its
             // number and starts the watcher again.
             AwaitingArchive = !r.BonFileName.empty();
@@ -208,14 +208,14 @@ void PrinterConversation::bookkeeping(const PrinterAnswer& a) {
 // so the receipt file stays named and the status answer after the closing
 // archives it under its number (taken again, it would print twice).
 void PrinterConversation::errorWhilePaying() {
-    RenumberStep2 = 0;
+    RenumberStep2 = false;
     d_.sender.clearBuffer();
     d_.commands.KrajRacuna();
 }
 
 void PrinterConversation::errorWithOpenReceipt(const PrinterAnswer& a) {
     ReceiptInWork& r = d_.receipt;
-    RenumberStep2 = 0;
+    RenumberStep2 = false;
     const std::string text = "Doslo je do greske prilikom prodaje" + a.errorText() + ". Izaberite neku opciju za nastavak rada.";
     if (r.ReceiptSending) {
         if (a.saleAnswer()) {
@@ -263,7 +263,7 @@ void PrinterConversation::receiptError(const PrinterAnswer& a) {
         r.BonFileName.clear();
         d_.main.StopIntake();
     }
-    r.ReceiptSending = 0;
+    r.ReceiptSending = false;
 }
 
 }  // namespace kestora

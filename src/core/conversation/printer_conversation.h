@@ -39,16 +39,16 @@ public:
     };
     explicit PrinterConversation(const Deps& d) : d_(d) {}
 
-    int OperatorLoggedIn = 0;
+    bool OperatorLoggedIn = false;
     // The article number the printer gives the next article it creates.
     int NextFreeArticle = 0;
     // An article is being rewritten under its old number before the sale.
-    int RenumberStep2 = 0;
+    bool RenumberStep2 = false;
     // The printer closed (or voided) the receipt in work: its file waits
     // for the status answer that brings the receipt number.
-    int AwaitingArchive = 0;
+    bool AwaitingArchive = false;
 
-    void reset() { OperatorLoggedIn = AwaitingArchive = 0; }
+    void reset() { OperatorLoggedIn = AwaitingArchive = false; }
     // The bridge stops before the status answer came: a receipt the
     // printer closed is archived now (without its number), so that it is
     // never taken again as a new receipt.

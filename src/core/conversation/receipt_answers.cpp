@@ -31,7 +31,7 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
         // After the closing payment nothing is outstanding but the end of the
         // receipt: watch for it like for any answer.
         if (!s.watchdog().enabled() && d_.receipt.ReceiptSending) {
-            AwaitingClose = 1;
+            AwaitingClose = true;
             s.watchReceipt();
         }
         return;
@@ -59,7 +59,7 @@ void ReceiptConversation::refusedReceipt(int choice) {
     if (choice != kNastavi && choice != kZaustavi) return;
     ReceiptInWork& r = d_.receipt;
     d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
-    r.ReceiptSending = 0;
+    r.ReceiptSending = false;
     resumeOrStop(d_.main, choice);
 }
 
@@ -74,16 +74,16 @@ void ReceiptConversation::closeAnswerAB(const AnswerView& a) {
     s.zeroBuffer();
     d_.moves.PrebaciVireo(d_.receipt.BonFileName, 1, number);
     d_.main.ResumeIntake();
-    d_.receipt.ReceiptActive = 0;
-    d_.receipt.ReceiptSending = 0;
-    AwaitingClose = 0;
+    d_.receipt.ReceiptActive = false;
+    d_.receipt.ReceiptSending = false;
+    AwaitingClose = false;
 }
 
 void ReceiptConversation::archiveReceipt() {
     d_.moves.Prebaci(d_.receipt.BonFileName, 1);
     d_.main.ResumeIntake();
-    d_.receipt.ReceiptActive = 0;
-    d_.receipt.ReceiptSending = 0;
+    d_.receipt.ReceiptActive = false;
+    d_.receipt.ReceiptSending = false;
 }
 
 // Models 2 and 3: model 2 accepts with 0xFF, model 3 with anything but 0;
@@ -97,7 +97,7 @@ void ReceiptConversation::lineAnswerC(const AnswerView& a) {
     if (m3) s.acceptService();
     else s.accept();
     if (m3 && HeaderFirst) {
-        HeaderFirst = 0;
+        HeaderFirst = false;
         Provera(CheckLine);
         return;
     }
@@ -168,7 +168,7 @@ void ReceiptConversation::afterArticleWrite() {
             insertLine(ksifra, barkod);
             return;
         }
-        RenumberStep2 = 1;
+        RenumberStep2 = true;
         const Article& old = t.current();
         d_.commands.UpisArtikla(old.SIFRA.value_or(0), old.NAZIV, "0000000000000", old.PORESKA_GRUPA.value_or(0),
                                 old.CENA.value_or(0));

@@ -34,17 +34,17 @@ public:
 
     // The article line being checked, and what its write asked the device.
     int CheckLine = 0;
-    int NewArticlePending = 0, RenumberPending = 0, PricePending = 0, RenumberStep2 = 0;
+    bool NewArticlePending = false, RenumberPending = false, PricePending = false, RenumberStep2 = false;
     std::string SavedKsifra, SavedBarkod;
     // Models 2 and 3: the closing command is out.
-    int CloseSent = 0;
+    bool CloseSent = false;
     // Model 3: the header went out before the article check.
-    int HeaderFirst = 0;
+    bool HeaderFirst = false;
     // Models 1 and 5: the closing payment was accepted and the end-of-receipt
     // answer is awaited under the watchdog.
-    int AwaitingClose = 0;
+    bool AwaitingClose = false;
 
-    void reset() { HeaderFirst = 0; }
+    void reset() { HeaderFirst = false; }
 
     // A receipt passed its checks.
     void submit();

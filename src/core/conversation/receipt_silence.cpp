@@ -58,8 +58,8 @@ void ReceiptConversation::storedReceiptSilence() {
         d_.main.StopIntake();
         if (d_.settings.device().reports) d_.main.reportsButtonBack();
     }
-    r.ReceiptSending = 0;
-    HeaderFirst = 0;
+    r.ReceiptSending = false;
+    HeaderFirst = false;
 }
 
 // Models 1 and 5 keep no copy: the frame of the awaited line is built again
@@ -85,7 +85,7 @@ void ReceiptConversation::rebuiltReceiptSilence() {
         if (choice == kNastavi) archiveNoted(true);
         else d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
         resumeOrStop(d_.main, choice);
-        r.ReceiptSending = 0;
+        r.ReceiptSending = false;
     } else if (choice == kPonovi) {
         if (line.lineType == kSaleLine) rebuildLine();
         else sendLineFrame(line);
@@ -105,19 +105,19 @@ void ReceiptConversation::closeSilence() {
         // byte too): a device that knows the repeat answers it again with
         // the receipt's number; one that does not finds no open receipt and
         // refuses it. Nothing prints twice.
-        AwaitingClose = 0;
+        AwaitingClose = false;
         s.repeatSequence();
         --r.Step;
         d_.commands.Placanje(r.line());
         return;
     }
     if (choice != kNastavi && choice != kZaustavi) return;
-    AwaitingClose = 0;
+    AwaitingClose = false;
     if (choice == kNastavi) archiveNoted(true);
     else d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
     resumeOrStop(d_.main, choice);
-    r.ReceiptSending = 0;
-    r.ReceiptActive = 0;
+    r.ReceiptSending = false;
+    r.ReceiptActive = false;
 }
 
 }  // namespace kestora

@@ -12,14 +12,14 @@ std::string commandErrorText(const AnswerView& a) {
 
 void ReportsConversation::order(int kind, const std::string& from, const std::string& to, bool clearTotals,
                                 bool fromWindow) {
-    if (clearTotals) ClearTotalsPending = 1;
-    if (fromWindow) ReportPending = 1;
+    if (clearTotals) ClearTotalsPending = true;
+    if (fromWindow) ReportPending = true;
     commands_.Izvestaj(kind, from, to);
 }
 
 bool ReportsConversation::clearTotalsIfAsked() {
     if (!ClearTotalsPending) return false;
-    ClearTotalsPending = 0;
+    ClearTotalsPending = false;
     commands_.IsprazniTotal();
     return true;
 }
@@ -31,7 +31,7 @@ void ReportsConversation::answer() {
 }
 
 void ReportsConversation::error(const AnswerView& a) {
-    ClearTotalsPending = ReportPending = 0;
+    ClearTotalsPending = ReportPending = false;
     op_.notice("Greska!", commandErrorText(a), ButtonSet::OkOnly);
     sender_.clearBuffer();
 }

@@ -21,16 +21,16 @@ public:
         : sender_(sender), commands_(commands), requests_(requests), op_(op), pause_(std::move(pause)) {}
 
     // A report from the reports window is in progress.
-    int ReportPending = 0;
+    bool ReportPending = false;
     // The article totals are cleared at the next idle answer.
-    int ClearTotalsPending = 0;
+    bool ClearTotalsPending = false;
 
-    void reset() { ReportPending = ClearTotalsPending = 0; }
+    void reset() { ReportPending = ClearTotalsPending = false; }
     // The report's frame was given up after its resends.
-    void givenUp() { ReportPending = ClearTotalsPending = 0; }
+    void givenUp() { ReportPending = ClearTotalsPending = false; }
     // Another conversation took over the printer.
-    void letGo() { ReportPending = 0; }
-    void forgetClearing() { ClearTotalsPending = 0; }
+    void letGo() { ReportPending = false; }
+    void forgetClearing() { ClearTotalsPending = false; }
 
     // Orders a report: fromWindow marks it pending for this conversation (a
     // command file's report is the command file's); clearTotals asks for

@@ -11,11 +11,11 @@ namespace kestora {
 void ReceiptConversation::submit() {
     ReceiptInWork& r = d_.receipt;
     d_.main.receiptTaken(false);
-    r.ReceiptActive = 1;
+    r.ReceiptActive = true;
     CheckLine = 1;
-    AwaitingClose = 0;
+    AwaitingClose = false;
     if (d_.settings.device().signsOnFirst) {
-        HeaderFirst = 1;
+        HeaderFirst = true;
         d_.commands.Prijava(r.line(0));
         return;
     }
@@ -33,7 +33,7 @@ bool ReceiptConversation::tableUsable() {
 }
 
 void ReceiptConversation::Provera(int index) {
-    NewArticlePending = RenumberPending = PricePending = RenumberStep2 = 0;
+    NewArticlePending = RenumberPending = PricePending = RenumberStep2 = false;
     CheckLine = index;
     // Lines that need nothing written are passed over within this call.
     for (;;) {
@@ -87,18 +87,18 @@ ReceiptConversation::Resolution ReceiptConversation::resolve(const std::optional
         if (trim(c.NAZIV) == trim(line.name) && c.PORESKA_GRUPA == line.taxGroup) {
             line.articleNumber = c.SIFRA.value_or(0);
             if (samePrice(c.CENA, line.price)) return Resolution::Known;
-            if (m.family == Family::C3) PricePending = 1;
+            if (m.family == Family::C3) PricePending = true;
             d_.commands.UpisArtikla(line.articleNumber, line.name, c.BARKOD, line.taxGroup, line.price);
             return Resolution::Writing;
         }
-        RenumberPending = 1;
+        RenumberPending = true;
         SavedKsifra = c.KSIFRA;
         SavedBarkod = c.BARKOD;
         line.articleNumber = next;
         d_.commands.UpisArtikla(next, line.name, SavedBarkod, line.taxGroup, line.price);
         return Resolution::Writing;
     }
-    NewArticlePending = 1;
+    NewArticlePending = true;
     line.articleNumber = lastSifra ? next : 1;
     if (!Is_Number(line.code)) line.barcode = padded13(line.articleNumber);
     d_.commands.UpisArtikla(line.articleNumber, line.name, line.barcode, line.taxGroup, line.price);
@@ -106,8 +106,8 @@ ReceiptConversation::Resolution ReceiptConversation::resolve(const std::optional
 }
 
 void ReceiptConversation::Send() {
-    CloseSent = 0;
-    d_.receipt.ReceiptSending = 1;
+    CloseSent = false;
+    d_.receipt.ReceiptSending = true;
     d_.receipt.Step = 0;
     d_.commands.Prijava(d_.receipt.line(0));
 }
@@ -115,7 +115,7 @@ void ReceiptConversation::Send() {
 void ReceiptConversation::SendLine() {
     const racun& line = d_.receipt.line();
     if (line.lineType == kEndLine && !d_.settings.device().closesWithPayment) {
-        CloseSent = 1;
+        CloseSent = true;
         d_.commands.KrajRacuna();
         return;
     }

@@ -19,8 +19,8 @@ struct ReceiptInWork {
     // header. The printer's status and free-text operations set it to 1.
     int Step = 0;
     // Taken and in conversation with the device / its frames are going out.
-    int ReceiptActive = 0;
-    int ReceiptSending = 0;
+    bool ReceiptActive = false;
+    bool ReceiptSending = false;
 
     // The receipt's description for the error folder: its notes, then last.
     // The notes start again empty.
