@@ -83,5 +83,64 @@ INSTANTIATE_TEST_SUITE_P(
                       PulledCase{"printer_nobody", 4, {}}, PulledCase{"model1_ponovi", 1, {{"Greska!", "3"}}}),
     [](const ::testing::TestParamInfo<PulledCase>& i) { return std::string(i.param.what); });
 
+// The printer's connection cut in the middle of a receipt (the printer
+// reboots): the bridge connects again by itself and the receipt prints once.
+TEST(DroppedNetwork, ThePrinterIsConnectedAgainAndTheReceiptPrintsOnce) {
+    Shop shop(4, {{5, "HLEB", 4500, 2, "8600000000011"}}, true);
+    const fs::path& dir = shop.dir;
+    Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
+    kestora.closeInput();
+    dropReceipt(dir, "00017.bon", tenLines());
+    ASSERT_TRUE(waitUntil([&] {
+        shop.device->waitFor("\x01", 10);
+        return framesOfCode(shop.device->output, 0x03) >= 4;
+    })) << shop.device->output << kestora.output;
+    shop.device->write("refuse-connect 5\ndrop\n");
+    ASSERT_TRUE(shop.device->waitFor("connection dropped", 5000)) << shop.device->output;
+    ASSERT_TRUE(waitUntil([&] {
+        kestora.waitFor("\x01", 10);
+        return !fs::exists(dir / "Bon" / "00017.bon");
+    }, 45000)) << kestora.output << shop.device->output;
+    dropReceipt(dir, "00018.bon");
+    EXPECT_TRUE(waitUntil([&] {
+        kestora.waitFor("\x01", 10);
+        return !fs::exists(dir / "Bon" / "00018.bon");
+    })) << kestora.output;
+    kestora.signal(SIGTERM);
+    EXPECT_EQ(kestora.wait(), 0);
+    const std::string place = devicePlace(*shop.device);
+    shop.stopDevice();
+    const std::string journal = slurp(dir / "journal.txt");
+    EXPECT_EQ(occurrences(journal, "receipt "), 2) << journal;
+    EXPECT_EQ(occurrences(journal, "SALE 5 \"HLEB\" 1.000"), 10) << journal;
+    EXPECT_EQ(occurrences(kestora.output, " lost: "), 1) << kestora.output;
+    EXPECT_NE(kestora.output.find(place + " is back"), std::string::npos) << kestora.output;
+    EXPECT_TRUE(fs::is_empty(dir / "IzKase")) << kestora.output;
+}
+
+// A device switched on 5 s after the bridge: found by itself, and the
+// receipt waiting for it is printed without Stop and Start.
+TEST(LateDevice, ADeviceThatAppearsAfterTheStartIsFound) {
+    const fs::path dir = shopFolder();
+    const fs::path link = dir / "ttyKASA";
+    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}}, false,
+                              {"--link", link.string(), "--unplug", "5000"});
+    writeShopConfig(dir, 1, link.string());
+    dropReceipt(dir, "00017.bon");
+    Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
+    kestora.closeInput();
+    EXPECT_TRUE(waitUntil([&] {
+        kestora.waitFor("\x01", 10);
+        return !fs::exists(dir / "Bon" / "00017.bon");
+    }, 30000)) << kestora.output << device->output;
+    kestora.signal(SIGTERM);
+    EXPECT_EQ(kestora.wait(), 0);
+    device->signal(SIGTERM);
+    device->wait();
+    EXPECT_EQ(occurrences(slurp(dir / "journal.txt"), "receipt "), 1);
+    EXPECT_NE(kestora.output.find("link to " + link.string() + " is back"), std::string::npos) << kestora.output;
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kestora::test
