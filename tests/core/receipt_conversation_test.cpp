@@ -168,6 +168,27 @@ TEST(ReceiptConversation, PaperOutIsNoticedAndTheLineSentAgain) {
     }
 }
 
+// Paper out for a while with nobody to press OK: the dialog once, the line
+// asked again after 1, 2, 4, 8 s, not refused in a loop; printed once the
+// paper is back.
+TEST(ReceiptConversation, PaperOutWithNobodyToAnswerWaitsInsteadOfLooping) {
+    for (int model : {1, 5}) {
+        SCOPED_TRACE(model);
+        Register b(model);
+        b.op.present = false;
+        b.sim.command("paper-out on");
+        b.drop("00017.bon", receipt({kHleb}));
+        b.run(12000);
+        EXPECT_EQ(b.op.shown.size(), 1u);
+        EXPECT_LE(b.framesIn.size(), 8u) << "a handful of tries in 12 s";
+        b.sim.command("paper-out off");
+        b.run(15000);
+        EXPECT_TRUE(fs::exists(b.archive() / "00017.1.bon"));
+        EXPECT_EQ(b.sales().size(), 1u);
+        EXPECT_EQ(b.op.shown.size(), 1u);
+    }
+}
+
 TEST(ReceiptConversation, ALostFrameIsSentAgainUnchanged) {
     for (int model : {1, 2, 3, 5}) {
         SCOPED_TRACE(model);

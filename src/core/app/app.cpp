@@ -38,7 +38,7 @@ App::App(const Ports& p, const fs::path& dir)
       printerRequests(commands, receipt),
       receiptRecord(dir / kReceiptRecordFileName),
       intake(settings, op, [this](int ms) { pause(ms); }, moves, setArtikli, receipt, Form1.Timer, receiptRecord),
-      conversation({sender, commands, settings, op, moves, artikli, receipt, Form1}),
+      conversation({sender, commands, settings, op, moves, artikli, receipt, Form1, [this](int ms) { pause(ms); }}),
       reports(sender, commands, printerRequests, op, [this](int ms) { pause(ms); }),
       commandFiles({sender, commands, settings, op, moves, Form1, printerRequests, intake.CmdFileName,
                     reports, [this](int ms) { pause(ms); }}),

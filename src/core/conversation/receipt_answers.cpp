@@ -1,5 +1,7 @@
 // The cash registers' answers to a receipt: line answers, the end of the
 // receipt, and the answers to the article writes of the check.
+#include <algorithm>
+
 #include "base/text.h"
 #include "conversation/article_lines.h"
 #include "conversation/endings.h"
@@ -26,6 +28,7 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
     ++d_.receipt.Step;
     const std::uint8_t status = a.data[0], code = a.dataLength > 1 ? a.data[1] : 0;
     if (status != 0xFF) {
+        paperWaitMs_ = 0;
         s.zeroBuffer();
         SendLine();
         // After the closing payment nothing is outstanding but the end of the
@@ -37,10 +40,7 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
         return;
     }
     if (code == 0x40) {
-        d_.op.notice("Greska!", "Namestite papir i pritisnite OK.", ButtonSet::OkOnly);
-        s.zeroBuffer();
-        --d_.receipt.Step;
-        SendLine();
+        paperOut();
         return;
     }
     const int choice = d_.op.choose("Greska!", refusalText(d_.settings.device().family, code));
@@ -51,6 +51,22 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
     } else {
         refusedReceipt(choice);
     }
+}
+
+// The operator puts paper in and presses OK, and the line goes again. With
+// nobody to press it, the dialog is shown once for the outage and the line
+// goes again after a pause that grows from 1 s to 10 s: answered at once, it
+// would be refused again as fast as the line carries it.
+void ReceiptConversation::paperOut() {
+    const bool nobody = !d_.op.canAnswer();
+    if (!nobody || paperWaitMs_ == 0) d_.op.notice("Greska!", "Namestite papir i pritisnite OK.", ButtonSet::OkOnly);
+    d_.sender.zeroBuffer();
+    --d_.receipt.Step;
+    if (nobody) {
+        paperWaitMs_ = paperWaitMs_ == 0 ? kFirstPaperWaitMs : std::min(paperWaitMs_ * 2, kLastPaperWaitMs);
+        d_.pause(paperWaitMs_);
+    }
+    SendLine();
 }
 
 // Nastavi and Zaustavi after a refusal: the receipt goes to the error

@@ -4,6 +4,7 @@
 // into the device where needed), the lines sent one per answer, refusals
 // and silences put to the operator. Its silences also serve the printer's
 // receipt, which resends its stored copy like models 2 and 3.
+#include <functional>
 #include <string>
 
 #include "articles/article_file.h"
@@ -29,6 +30,7 @@ public:
         ArticleFile& articles;
         ReceiptInWork& receipt;
         MainWindow& main;
+        std::function<void(int)> pause;
     };
     explicit ReceiptConversation(const Deps& d) : d_(d) {}
 
@@ -44,7 +46,10 @@ public:
     // answer is awaited under the watchdog.
     bool AwaitingClose = false;
 
-    void reset() { HeaderFirst = false; }
+    void reset() {
+        HeaderFirst = false;
+        paperWaitMs_ = 0;
+    }
 
     // A receipt passed its checks.
     void submit();
@@ -82,6 +87,10 @@ private:
     void rebuiltReceiptSilence();
     void closeSilence();
     void rebuildLine();
+    void paperOut();
+    // The pause before a line refused for paper goes again, nobody answering.
+    static constexpr int kFirstPaperWaitMs = 1000, kLastPaperWaitMs = 10000;
+    int paperWaitMs_ = 0;
     // The frame of a header, sale, payment or end line (the end as its
     // closing payment); false for any other line, when nothing is sent.
     bool sendLineFrame(const racun& line);
