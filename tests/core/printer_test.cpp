@@ -366,6 +366,60 @@ TEST(Printer, AClosingRefusedForLackOfPaperIsPutToTheOperatorOnce) {
     EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
 }
 
+// A sale refused for paper with nobody to decide: never skipped. A short
+// outage: the sale goes again and the receipt prints whole. A lasting one:
+// the receipt is voided and its file goes to the error folder.
+TEST(Printer, ASaleRefusedWithNobodyToDecideIsNeverSkipped) {
+    for (const bool lasting : {false, true}) {
+        SCOPED_TRACE(lasting ? "lasting" : "short");
+        Printer b;
+        b.sim.command("latency 20");
+        b.started();
+        b.op.present = false;
+        b.sim.command("paper-out on");
+        b.drop("00017.bon", receipt({kHleb, kMleko}));
+        b.run(lasting ? 60000 : 4000);
+        EXPECT_EQ(b.dialogs().size(), 1u) << "shown once";
+        b.sim.command("paper-out off");
+        b.run(20000);
+        if (!lasting) {
+            EXPECT_TRUE(b.archived("00017.1.bon"));
+            ASSERT_EQ(b.printed(), 1u);
+            const auto printed = b.sim.journal().ofKind("receipt");
+            EXPECT_EQ(std::count_if(printed[0].lines.begin(), printed[0].lines.end(),
+                                    [](const std::string& l) { return l.rfind("SALE", 0) == 0; }),
+                      2)
+                << "both sales, each once";
+        } else {
+            EXPECT_EQ(b.printed(), 0u);
+            EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
+            EXPECT_NE(read(b.folder("IzKase") / "00017.opis").find("Nema papira"), std::string::npos) << "and why";
+        }
+        EXPECT_TRUE(b.app().Form1.Timer.enabled()) << "the next receipt is taken";
+    }
+}
+
+// Refused in the middle, with the receipt open on the printer and nobody to
+// decide: voided once the refusal has lasted, and its file goes to the
+// error folder saying so.
+TEST(Printer, AnOpenReceiptRefusedWithNobodyToDecideIsVoided) {
+    Printer b;
+    b.sim.command("latency 20");
+    b.started();
+    b.op.present = false;
+    b.drop("00017.bon", receipt({kHleb, kMleko}));
+    ASSERT_TRUE(b.runUntil([&] { return b.frames(0x03) == 1; }));
+    b.sim.command("paper-out on");
+    b.run(60000);
+    b.sim.command("paper-out off");  // the void, refused too while there is no paper, goes through
+    b.run(20000);
+    EXPECT_EQ(b.printed(), 0u);
+    EXPECT_EQ(b.dialogs().size(), 1u);
+    EXPECT_TRUE(fs::exists(b.folder("IzKase") / "00017.err"));
+    EXPECT_NE(read(b.folder("IzKase") / "00017.opis").find("storniran"), std::string::npos);
+    EXPECT_TRUE(b.app().Form1.Timer.enabled()) << "the next receipt is taken";
+}
+
 TEST(Printer, AFreeTextOfThreeLinesRunsFromStartToEnd) {
     Printer b;
     b.started();

@@ -1,5 +1,7 @@
 #include "conversation/printer_conversation.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "conversation/article_lines.h"
 #include "conversation/endings.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr const char* kOpenOnPrinter = "Stampac je u statusu prodaje. Izaberite neku opciju za nastavak rada.";
 constexpr const char* kClosePrevious = "Zatvori prethodni";
 constexpr const char* kVoidPrevious = "Storniraj prethodni";
+constexpr const char* kVoidedForNobody = "\rRacun je storniran: stampac je odbijao prodaju, a niko nije mogao da odluci.";
 // The open receipt's dialog: its first, second and third button.
 enum OpenReceiptChoice : int { kCloseIt = kNastavi, kVoidIt = kZaustavi, kGoOn = kPonovi };
 }  // namespace
@@ -156,6 +159,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             return;
         case kEchoSale:
         case kEchoVoidItem:
+            refusalWaitMs_ = refusalTries_ = 0;
             bookkeeping(a);
             d_.sender.clearBuffer();
             ++r.Step;
@@ -170,16 +174,26 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             return;
         }
         case kEchoEnd:
-        case kEchoVoidReceipt:
+        case kEchoVoidReceipt: {
+            const bool voided = a.echo() == kEchoVoidReceipt;  // read before the buffer is cleared
             d_.sender.disarm();
             d_.sender.clearBuffer();
             r.ReceiptActive = false;
             r.ReceiptSending = false;
+            refusalWaitMs_ = refusalTries_ = 0;
+            if (voidedForNobody_ && voided) {
+                // Voided because nobody could decide on a lasting refusal:
+                // not printed, so not archived.
+                voidedForNobody_ = false;
+                d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kVoidedForNobody));
+                r.BonFileName.clear();
+            }
             // The status answer that follows archives the receipt under its
             // number and starts the watcher again.
             AwaitingArchive = !r.BonFileName.empty();
             d_.printerRequests.GetStatus();
             return;
+        }
         default: return;
     }
 }
@@ -223,6 +237,10 @@ void PrinterConversation::errorWithOpenReceipt(const PrinterAnswer& a) {
             d_.sender.clearBuffer();
         }
         d_.commandFiles.letGo();
+        if (!d_.op.canAnswer()) {
+            refusedWithNobody(text, true);
+            return;
+        }
         const int choice = d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Nastavi dalje", kGoOn);
         d_.sender.clearBuffer();
         if (choice == kCloseIt) d_.commands.KrajRacuna();
@@ -244,11 +262,48 @@ void PrinterConversation::errorWithOpenReceipt(const PrinterAnswer& a) {
     }
 }
 
+// The cautious answers would skip the line ("Nastavi dalje": the receipt
+// printed without it) or stop the bridge ("Zaustavi"). The dialog is shown
+// once; the line goes again after 1, 2, 4, 8, 10 s; refused all that while,
+// an open receipt is voided and the file goes to the error folder, and the
+// next receipt is taken.
+void PrinterConversation::refusedWithNobody(const std::string& text, bool receiptOpen) {
+    // The void itself may be refused (it prints too): it goes again, every
+    // 10 s at most, until the printer takes it.
+    if (refusalTries_ == 0 && !voidedForNobody_) {
+        if (receiptOpen) d_.op.choose("Greska!", text, kClosePrevious, kVoidPrevious, "Nastavi dalje", kGoOn);
+        else d_.op.choose("Greska!", text);
+    }
+    d_.sender.clearBuffer();
+    if (!voidedForNobody_ && ++refusalTries_ > kRefusalTries) {
+        refusalWaitMs_ = refusalTries_ = 0;
+        ReceiptInWork& r = d_.receipt;
+        r.ErrorText += "\r" + text;
+        if (receiptOpen) {
+            voidedForNobody_ = true;
+            d_.commands.StornirajRacun();
+            return;
+        }
+        d_.moves.PrebaciGreska(r.BonFileName, 1, r.takeErrorText(kSaleFailed));
+        r.BonFileName.clear();
+        r.ReceiptSending = r.ReceiptActive = false;
+        d_.main.startWatching();
+        return;
+    }
+    refusalWaitMs_ = refusalWaitMs_ == 0 ? kFirstRefusalWaitMs : std::min(refusalWaitMs_ * 2, kLastRefusalWaitMs);
+    d_.pause(refusalWaitMs_);
+    resendReceiptFrame();
+}
+
 void PrinterConversation::receiptError(const PrinterAnswer& a) {
     ReceiptInWork& r = d_.receipt;
     if (a.saleAnswer()) bookkeeping(a);
-    const int choice = d_.op.choose("Greska!", "Doslo je do greske prilikom prodaje" + a.errorText() +
-                                                   ". Izaberite neku opciju za nastavak rada.");
+    const std::string text = "Doslo je do greske prilikom prodaje" + a.errorText() + ". Izaberite neku opciju za nastavak rada.";
+    if (!d_.op.canAnswer() && r.ReceiptSending) {
+        refusedWithNobody(text, false);
+        return;
+    }
+    const int choice = d_.op.choose("Greska!", text);
     d_.sender.clearBuffer();
     if (choice == kPonovi) {
         resendReceiptFrame();

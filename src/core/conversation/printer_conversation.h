@@ -48,7 +48,10 @@ public:
     // for the status answer that brings the receipt number.
     bool AwaitingArchive = false;
 
-    void reset() { OperatorLoggedIn = AwaitingArchive = false; }
+    void reset() {
+        OperatorLoggedIn = AwaitingArchive = voidedForNobody_ = false;
+        refusalWaitMs_ = 0;
+    }
     // The bridge stops before the status answer came: a receipt the
     // printer closed is archived now (without its number), so that it is
     // never taken again as a new receipt.
@@ -83,6 +86,12 @@ private:
     void archivePrinted(long long number, bool withNumber);
     void noteSaleFailed() { d_.receipt.ErrorText += kSaleFailed; }
     void resendReceiptFrame();
+    // A sale refused with nobody to decide: sent again after a growing
+    // pause; a refusal that outlasts the pauses voids the receipt.
+    void refusedWithNobody(const std::string& text, bool receiptOpen);
+    static constexpr int kFirstRefusalWaitMs = 1000, kLastRefusalWaitMs = 10000, kRefusalTries = 6;
+    int refusalWaitMs_ = 0, refusalTries_ = 0;
+    bool voidedForNobody_ = false;
     Deps d_;
 };
 
