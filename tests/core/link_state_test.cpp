@@ -7,37 +7,54 @@
 
 namespace kestora::test {
 
-TEST(LinkState, ALostPortIsTriedAgainEvery2SThenLessOftenUpTo30S) {
-    Bench b;
-    b.writeWorkingConfig("", 1);
-    b.activate();
-    App& a = b.app();
-    std::vector<std::string> said;
-    const auto notify = a.link.onLost;
-    a.link.onLost = [&](const std::string& why) {
-        said.push_back(why);
-        notify(why);
+// A serial device is tried every 2 s (it fails at once while it is not
+// there); a TCP connection, which may take seconds to fail, 2 s and then
+// further apart up to 30 s; the failures are logged at that growing pace.
+TEST(LinkState, ALostLinkIsSaidOnceAndTriedAgainByItself) {
+    struct Case {
+        const char* what;
+        bool tcp;
+        std::vector<int> intervals;  // before each of 8 failed tries
+        int reports;                 // failed tries logged among them
     };
-    b.serial.close();
-    b.serial.failOpen = true;
-    b.click([](App& x) { x.commands.GetStatus(); });  // not sent: the link is lost
-    EXPECT_EQ(a.link.TimerLink.interval(), 2000);
-    // A second frame tries the link first (a failed try: 4 s to the next)
-    // and says nothing more.
-    b.click([](App& x) { x.commands.GetStatus(); });
-    EXPECT_EQ(said, (std::vector<std::string>{"port closed"}));
-    EXPECT_EQ(a.link.state(), DeviceLink::State::Lost);
-    std::vector<int> intervals;
-    for (int i = 0; i < 6; ++i) {
-        intervals.push_back(a.link.TimerLink.interval());
+    const Case cases[] = {
+        {"serial", false, {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}, 3},  // after 2, 4 (6 s) and 8 s (14 s)
+        {"tcp", true, {2000, 4000, 8000, 16000, 30000, 30000, 30000, 30000}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        b.writeWorkingConfig(c.tcp ? "Konekcija=1\nIP=127.0.0.1\n" : "", 4);
+        b.activate();
+        App& a = b.app();
+        std::vector<std::string> said;
+        int reports = 0;
+        a.link.onLost = [&](const std::string& why) { said.push_back(why); };
+        a.link.onRetryFailed = [&](const std::string&) { ++reports; };
+        if (c.tcp) {
+            b.tcp.connected_ = false;
+            b.tcp.failConnect = true;
+        } else {
+            b.serial.close();
+            b.serial.failOpen = true;
+        }
+        b.click([](App& x) { x.link.lost("unplugged"); });
+        b.click([](App& x) { x.link.lost("unplugged again"); });  // said once
+        EXPECT_EQ(said, (std::vector<std::string>{"unplugged"}));
+        EXPECT_EQ(a.link.state(), DeviceLink::State::Lost);
+        std::vector<int> intervals;
+        for (std::size_t i = 0; i < c.intervals.size(); ++i) {
+            intervals.push_back(a.link.TimerLink.interval());
+            b.click([](App& x) { x.link.TimerLink.fire(); });
+        }
+        EXPECT_EQ(intervals, c.intervals);
+        EXPECT_EQ(reports, c.reports);
+        b.serial.failOpen = b.tcp.failConnect = false;
         b.click([](App& x) { x.link.TimerLink.fire(); });
+        EXPECT_EQ(a.link.state(), DeviceLink::State::Open);
+        EXPECT_FALSE(a.link.TimerLink.enabled());
+        if (!c.tcp) EXPECT_EQ(b.serial.opens.back(), b.serial.opens.front()) << "the same device path";
     }
-    EXPECT_EQ(intervals, (std::vector<int>{4000, 8000, 16000, 30000, 30000, 30000}));
-    b.serial.failOpen = false;
-    b.click([](App& x) { x.link.TimerLink.fire(); });
-    EXPECT_EQ(a.link.state(), DeviceLink::State::Open);
-    EXPECT_FALSE(a.link.TimerLink.enabled());
-    EXPECT_EQ(b.serial.opens.back(), b.serial.opens.front()) << "the same device path";
 }
 
 // With nobody to answer, the break of a frame that could not go out does not

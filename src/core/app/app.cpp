@@ -83,13 +83,10 @@ App::App(const Ports& p, const fs::path& dir)
 // and an activation it had stopped goes on.
 void App::wireLinkRecovery() {
     link.onLost = [this](const std::string& reason) {
-        op.notifyOnly("link to " + link.target() + " lost: " + reason + "; trying again every " +
-                      std::to_string(DeviceLink::kFirstRetryMs / 1000) + " s and then less often, up to every " +
-                      std::to_string(DeviceLink::kLastRetryMs / 1000) + " s");
+        op.notifyOnly("link to " + link.target() + " lost: " + reason + "; it is tried again by itself");
     };
     link.onRetryFailed = [this](const std::string& reason) {
-        traffic.write("link to " + link.target() + " still down: " + reason + "; next try in " +
-                      std::to_string(link.TimerLink.interval() / 1000) + " s");
+        traffic.write("link to " + link.target() + " still down: " + reason);
     };
     link.onBack = [this] { op.notifyOnly("link to " + link.target() + " is back"); };
     link.TimerLink.onTimer = [this] {

@@ -95,9 +95,24 @@ void DeviceLink::failedToOpen(const std::string& reason, bool tcp) {
     markLost(reason, false);
 }
 
+// A connection attempt may take seconds: they come further apart, 2 s to
+// 30 s. Opening a serial device that is not there fails at once, so it is
+// tried every 2 s and found within 2 s of coming back; only its reports in
+// the log come further apart.
+void DeviceLink::retryFailed() {
+    waitedMs_ += TimerLink.interval();
+    if (waitedMs_ < backoffMs_) return;
+    waitedMs_ = 0;
+    backoffMs_ = std::min(backoffMs_ * 2, kLastRetryMs);
+    if (tcpInUse_) TimerLink.setInterval(backoffMs_);
+    if (onRetryFailed) onRetryFailed(reason_);
+}
+
 void DeviceLink::markLost(const std::string& reason, bool say) {
     state_ = State::Lost;
     reason_ = reason;
+    backoffMs_ = kFirstRetryMs;
+    waitedMs_ = 0;
     TimerLink.setInterval(kFirstRetryMs);
     TimerLink.setEnabled(true);
     if (say && onLost) onLost(reason);
@@ -112,8 +127,7 @@ bool DeviceLink::reopen() {
         reason_ = e.what();
     }
     if (state_ != State::Open) {
-        TimerLink.setInterval(std::min(TimerLink.interval() * 2, kLastRetryMs));
-        if (onRetryFailed) onRetryFailed(reason_);
+        retryFailed();
         return false;
     }
     reason_.clear();

@@ -65,8 +65,10 @@ public:
     const std::string& reason() const { return reason_; }
     // The link in use failed (a read error, an end of file, a write that
     // failed, the peer closing): it is closed, said once through onLost, and
-    // TimerLink tries it again, every 2 s at first and then less often, up
-    // to every 30 s. A link already lost, or closed on purpose, stays as it is.
+    // TimerLink tries it again: a TCP connection every 2 s at first and then
+    // less often, up to every 30 s; a serial device every 2 s, its failures
+    // reported at that growing pace. A link already lost, or closed on
+    // purpose, stays as it is.
     void lost(const std::string& reason);
     // A link that could not be opened at all (missing at start; its opener
     // has said why): tried again in the same way.
@@ -84,6 +86,8 @@ public:
 private:
     void markLost(const std::string& reason, bool say);
     void opened();
+    void retryFailed();
+    int backoffMs_ = kFirstRetryMs, waitedMs_ = 0;
     SerialPort& serial_;
     TcpClient& tcp_;
     const ConfigFile& config_;
