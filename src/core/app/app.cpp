@@ -116,6 +116,7 @@ void App::resetConversations() {
     receipt.ReceiptActive = receipt.ReceiptSending = false;
     receipt.Step = 0;
     conversation.reset();
+    dispatcher.reset();
     frmArt.ArtAbort = false;
 }
 

@@ -42,6 +42,8 @@ public:
     // The device's link is open again: a frame that waited for it goes again
     // by its silence rule.
     void linkBack();
+    // Activation: no frame waits for the link.
+    void reset() { heldForLink_ = false; }
 
 private:
     bool heldForLink_ = false;
