@@ -420,6 +420,22 @@ TEST(Printer, AnOpenReceiptRefusedWithNobodyToDecideIsVoided) {
     EXPECT_TRUE(b.app().Form1.Timer.enabled()) << "the next receipt is taken";
 }
 
+// The printer silent at Start with nobody to answer: the status request
+// goes again further apart instead of being given up (which stops the
+// bridge); the printer's idle answer, when it comes, starts the watcher.
+TEST(Printer, ASilentPrinterAtStartWithNobodyToAnswerIsWaitedFor) {
+    Printer b;
+    b.op.present = false;
+    b.sim.command("silent 1000");
+    b.begin();
+    b.run(60000);
+    EXPECT_TRUE(b.dialogs().empty());
+    EXPECT_TRUE(b.app().Form1.Running);
+    EXPECT_LE(b.frames(0x0D), 8);
+    b.sim.command("silent 0");
+    EXPECT_TRUE(b.runUntil([&] { return b.app().Form1.Timer.enabled(); }, 60000));
+}
+
 TEST(Printer, AFreeTextOfThreeLinesRunsFromStartToEnd) {
     Printer b;
     b.started();

@@ -189,6 +189,30 @@ TEST(ReceiptConversation, PaperOutWithNobodyToAnswerWaitsInsteadOfLooping) {
     }
 }
 
+// A device silent for a minute with nobody to answer the break: the receipt
+// is not sent to the error folder nor the bridge stopped; its frame goes
+// again further and further apart, and it prints once when the device is back.
+TEST(ReceiptConversation, ASilentDeviceWithNobodyToAnswerIsWaitedFor) {
+    for (int model : {1, 2, 3, 5}) {
+        SCOPED_TRACE(model);
+        Register b(model);
+        b.op.present = false;
+        b.sim.command("silent 1000");
+        b.drop("00017.bon", receipt({kHleb}));
+        b.run(60000);
+        const std::size_t tries = b.framesIn.size();
+        EXPECT_LE(tries, 12u) << "a few tries a minute, not a loop";
+        EXPECT_TRUE(b.op.shown.empty());
+        EXPECT_TRUE(fs::is_empty(b.folder("IzKase")));
+        b.sim.command("silent 0");
+        b.run(60000);
+        EXPECT_TRUE(fs::exists(b.archive() / b.archivedName()));
+        EXPECT_EQ(b.sales().size(), 1u);
+        EXPECT_TRUE(b.app().Form1.Running);
+        EXPECT_TRUE(b.op.shown.empty());
+    }
+}
+
 TEST(ReceiptConversation, ALostFrameIsSentAgainUnchanged) {
     for (int model : {1, 2, 3, 5}) {
         SCOPED_TRACE(model);

@@ -1,12 +1,17 @@
 #include "conversation/dispatcher.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "conversation/endings.h"
 
 namespace kestora {
 
 void Dispatcher::received(const Bytes& bytes) {
-    d_.sender.receive(bytes, [this](const AnswerView& a) { route(a); });
+    d_.sender.receive(bytes, [this](const AnswerView& a) {
+        patienceMs_ = 0;
+        route(a);
+    });
 }
 
 // The order of the answer tests of each cash register. Short answers and
@@ -165,13 +170,34 @@ void Dispatcher::TimerKasaTimer() {
     // With the link lost and nobody to answer a break, the awaited frame
     // waits for the link: taken as a cautious answer, the break would stop
     // the bridge for a fault that passes. It goes again when the link is back.
-    if (d_.sender.linkLost() && !d_.op.canAnswer()) {
-        heldForLink_ = true;
-        return;
+    if (!d_.op.canAnswer()) {
+        if (d_.sender.linkLost()) {
+            heldForLink_ = true;
+            return;
+        }
+        if (waitedLonger()) return;
     }
     if (d_.receipt.watched()) d_.receipt.silence();
     else if (d_.commandFiles.DrawerWaiting) d_.commandFiles.drawerSilence();
     else serviceSilence();
+}
+
+// A device that stays silent with nobody to answer its break: the cautious
+// answer would send the receipt to the error folder and stop the bridge (an
+// unanswered status stops it too). Instead the frame goes again, 6 s and
+// then further apart up to 30 s, until the device answers. The end of a
+// receipt awaited after its closing payment is not sent again: it still
+// goes to the break.
+bool Dispatcher::waitedLonger() {
+    const Sender& s = d_.sender;
+    const bool receiptFrame = d_.receipt.watched() && !d_.receipt.AwaitingClose;
+    const bool serviceFrame = !d_.receipt.watched() && !d_.commandFiles.DrawerWaiting && s.serviceAwaited();
+    const bool spent = (receiptFrame && s.receiptRetries() > Sender::kResends) ||
+                       (serviceFrame && s.serviceRetries() > Sender::kResends);
+    if (!spent) return false;
+    patienceMs_ = std::min(patienceMs_ == 0 ? kFirstPatienceMs : patienceMs_ * 2, kLastPatienceMs);
+    d_.sender.waitLonger(patienceMs_, receiptFrame);
+    return true;
 }
 
 void Dispatcher::linkBack() {

@@ -43,10 +43,16 @@ public:
     // by its silence rule.
     void linkBack();
     // Activation: no frame waits for the link.
-    void reset() { heldForLink_ = false; }
+    void reset() {
+        heldForLink_ = false;
+        patienceMs_ = 0;
+    }
 
 private:
+    bool waitedLonger();
     bool heldForLink_ = false;
+    static constexpr int kFirstPatienceMs = 6000, kLastPatienceMs = 30000;
+    int patienceMs_ = 0;
     void route(const AnswerView& a);
     // The printer's order of checks.
     void RECEIVED(const AnswerView& a);

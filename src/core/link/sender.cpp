@@ -28,6 +28,7 @@ void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
 }
 
 void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
+    usualPace();
     TimerKasa.setEnabled(true);
     ReceiptRetries = 0;
     if (settings_.device().storesReceiptCopy) ReceiptFrame = frame.bytes;
@@ -45,6 +46,7 @@ void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
 }
 
 void Sender::sendService(const WorkArea& frame, int pauseMs) {
+    usualPace();
     TimerKasa.setEnabled(true);
     ServiceWaiting = 1;
     ServiceRetries = 0;

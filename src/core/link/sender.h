@@ -84,6 +84,7 @@ public:
     // Model 2's article-mode frames: written as text and watched like a
     // service frame, so a silence is resent and then given up.
     void sendServiceText(const Bytes& text) {
+        usualPace();
         TimerKasa.setEnabled(true);
         ServiceWaiting = 1;
         ServiceRetries = 0;
@@ -161,6 +162,7 @@ public:
     // drawer).
     void watchReceipt() {
         ReceiptRetries = 0;
+        usualPace();
         arm();
     }
     // One more silence of the receipt (service) frame: true while it may be
@@ -177,6 +179,15 @@ public:
     bool statusRequestStored() const { return settings_.device().printer && ServiceFrame[7] == 0x0D; }
     // The stored service frame is forgotten.
     void forgetServiceCopy() { ServiceFrame.fill(0); }
+    // Nobody can answer the break of a frame whose silences are spent: its
+    // count goes back one short of the break, so the next silence sends it
+    // once more, and the watchdog waits ms for it.
+    void waitLonger(int ms, bool receiptFrame) {
+        (receiptFrame ? ReceiptRetries : ServiceRetries) = kResends;
+        TimerKasa.setInterval(ms);
+        arm();
+    }
+    static constexpr int kWatchdogMs = 3000;
 
 private:
     friend struct SenderProbe;  // tests arrange the state directly
@@ -201,7 +212,11 @@ private:
     FrameCopy ReceiptFrame{};
     FrameCopy ServiceFrame{};
     Bytes ServiceFrameText;  // the last model-2 short frame, resent unchanged
-    CoreTimer TimerKasa{"TimerKasa", 3000};
+    CoreTimer TimerKasa{"TimerKasa", kWatchdogMs};
+    // A new frame is watched at the usual pace again.
+    void usualPace() {
+        if (TimerKasa.interval() != kWatchdogMs) TimerKasa.setInterval(kWatchdogMs);
+    }
     int ReceiptRetries = 0, ServiceRetries = 0;
     // A service frame (article, drawer, display, report, status) is awaited.
     int ServiceWaiting = 0;
