@@ -183,15 +183,17 @@ void Dispatcher::TimerKasaTimer() {
 }
 
 // A device that stays silent with nobody to answer its break: the cautious
-// answer would send the receipt to the error folder and stop the bridge (an
-// unanswered status stops it too). Instead the frame goes again, 6 s and
-// then further apart up to 30 s, until the device answers. The end of a
-// receipt awaited after its closing payment is not sent again: it still
-// goes to the break.
+// answer would send the receipt to the error folder and stop the bridge, and
+// the printer's unanswered status request stops it too. Instead the frame
+// goes again, 6 s and then further apart up to 30 s, until the device
+// answers. The end of a receipt awaited after its closing payment is not
+// sent again: it still goes to the break; other service frames are still
+// given up (their file goes to the error folder, the bridge goes on).
 bool Dispatcher::waitedLonger() {
     const Sender& s = d_.sender;
     const bool receiptFrame = d_.receipt.watched() && !d_.receipt.AwaitingClose;
-    const bool serviceFrame = !d_.receipt.watched() && !d_.commandFiles.DrawerWaiting && s.serviceAwaited();
+    const bool serviceFrame = !d_.receipt.watched() && !d_.commandFiles.DrawerWaiting && s.serviceAwaited() &&
+                              s.statusRequestStored();
     const bool spent = (receiptFrame && s.receiptRetries() > Sender::kResends) ||
                        (serviceFrame && s.serviceRetries() > Sender::kResends);
     if (!spent) return false;
