@@ -53,7 +53,9 @@ TEST(LinkState, ALostLinkIsSaidOnceAndTriedAgainByItself) {
         b.click([](App& x) { x.link.TimerLink.fire(); });
         EXPECT_EQ(a.link.state(), DeviceLink::State::Open);
         EXPECT_FALSE(a.link.TimerLink.enabled());
-        if (!c.tcp) EXPECT_EQ(b.serial.opens.back(), b.serial.opens.front()) << "the same device path";
+        if (!c.tcp) {
+            EXPECT_EQ(b.serial.opens.back(), b.serial.opens.front()) << "the same device path";
+        }
     }
 }
 

@@ -1,7 +1,5 @@
 #include "conversation/dispatcher.h"
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "conversation/endings.h"
 
@@ -9,7 +7,7 @@ namespace kestora {
 
 void Dispatcher::received(const Bytes& bytes) {
     d_.sender.receive(bytes, [this](const AnswerView& a) {
-        patienceMs_ = 0;
+        patience_.reset();
         route(a);
     });
 }
@@ -197,8 +195,7 @@ bool Dispatcher::waitedLonger() {
     const bool spent = (receiptFrame && s.receiptRetries() > Sender::kResends) ||
                        (serviceFrame && s.serviceRetries() > Sender::kResends);
     if (!spent) return false;
-    patienceMs_ = std::min(patienceMs_ == 0 ? kFirstPatienceMs : patienceMs_ * 2, kLastPatienceMs);
-    d_.sender.waitLonger(patienceMs_, receiptFrame);
+    d_.sender.waitLonger(patience_.next(), receiptFrame);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // order of answer tests: route for the cash registers, RECEIVED for the
 // printer. A silence goes to the conversation whose frame is awaited, or,
 // for a service frame, is resent and then given up.
+#include "base/backoff.h"
 #include "base/main_window.h"
 #include "base/operator.h"
 #include "base/settings.h"
@@ -45,14 +46,13 @@ public:
     // Activation: no frame waits for the link.
     void reset() {
         heldForLink_ = false;
-        patienceMs_ = 0;
+        patience_.reset();
     }
 
 private:
     bool waitedLonger();
     bool heldForLink_ = false;
-    static constexpr int kFirstPatienceMs = 6000, kLastPatienceMs = 30000;
-    int patienceMs_ = 0;
+    Backoff patience_{6000, 30000};
     void route(const AnswerView& a);
     // The printer's order of checks.
     void RECEIVED(const AnswerView& a);

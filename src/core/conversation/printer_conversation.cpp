@@ -1,7 +1,5 @@
 #include "conversation/printer_conversation.h"
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "conversation/article_lines.h"
 #include "conversation/endings.h"
@@ -159,7 +157,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             return;
         case kEchoSale:
         case kEchoVoidItem:
-            refusalWaitMs_ = refusalTries_ = 0;
+            refusalOver();
             bookkeeping(a);
             d_.sender.clearBuffer();
             ++r.Step;
@@ -180,7 +178,7 @@ void PrinterConversation::receiptAnswer(const PrinterAnswer& a) {
             d_.sender.clearBuffer();
             r.ReceiptActive = false;
             r.ReceiptSending = false;
-            refusalWaitMs_ = refusalTries_ = 0;
+            refusalOver();
             if (voidedForNobody_ && voided) {
                 // Voided because nobody could decide on a lasting refusal:
                 // not printed, so not archived.
@@ -276,7 +274,7 @@ void PrinterConversation::refusedWithNobody(const std::string& text, bool receip
     }
     d_.sender.clearBuffer();
     if (!voidedForNobody_ && ++refusalTries_ > kRefusalTries) {
-        refusalWaitMs_ = refusalTries_ = 0;
+        refusalOver();
         ReceiptInWork& r = d_.receipt;
         r.ErrorText += "\r" + text;
         if (receiptOpen) {
@@ -290,8 +288,7 @@ void PrinterConversation::refusedWithNobody(const std::string& text, bool receip
         d_.main.startWatching();
         return;
     }
-    refusalWaitMs_ = refusalWaitMs_ == 0 ? kFirstRefusalWaitMs : std::min(refusalWaitMs_ * 2, kLastRefusalWaitMs);
-    d_.pause(refusalWaitMs_);
+    d_.pause(refusalWait_.next());
     resendReceiptFrame();
 }
 

@@ -7,6 +7,7 @@
 // status answers, the receipt answers and their errors; the dispatcher
 // decides, by the printer's order of checks, which of them an answer is.
 #include "articles/article_file.h"
+#include "base/backoff.h"
 #include "base/core_timer.h"
 #include "base/main_window.h"
 #include "base/operator.h"
@@ -50,7 +51,7 @@ public:
 
     void reset() {
         OperatorLoggedIn = AwaitingArchive = voidedForNobody_ = false;
-        refusalWaitMs_ = 0;
+        refusalOver();
     }
     // The bridge stops before the status answer came: a receipt the
     // printer closed is archived now (without its number), so that it is
@@ -89,8 +90,13 @@ private:
     // A sale refused with nobody to decide: sent again after a growing
     // pause; a refusal that outlasts the pauses voids the receipt.
     void refusedWithNobody(const std::string& text, bool receiptOpen);
-    static constexpr int kFirstRefusalWaitMs = 1000, kLastRefusalWaitMs = 10000, kRefusalTries = 6;
-    int refusalWaitMs_ = 0, refusalTries_ = 0;
+    static constexpr int kRefusalTries = 6;
+    Backoff refusalWait_{1000, 10000};
+    int refusalTries_ = 0;
+    void refusalOver() {
+        refusalWait_.reset();
+        refusalTries_ = 0;
+    }
     bool voidedForNobody_ = false;
     Deps d_;
 };

@@ -1,7 +1,5 @@
 // The cash registers' answers to a receipt: line answers, the end of the
 // receipt, and the answers to the article writes of the check.
-#include <algorithm>
-
 #include "base/text.h"
 #include "conversation/article_lines.h"
 #include "conversation/endings.h"
@@ -28,7 +26,7 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
     ++d_.receipt.Step;
     const std::uint8_t status = a.data[0], code = a.dataLength > 1 ? a.data[1] : 0;
     if (status != 0xFF) {
-        paperWaitMs_ = 0;
+        paperWait_.reset();
         s.zeroBuffer();
         SendLine();
         // After the closing payment nothing is outstanding but the end of the
@@ -59,13 +57,10 @@ void ReceiptConversation::lineAnswerAB(const AnswerView& a) {
 // would be refused again as fast as the line carries it.
 void ReceiptConversation::paperOut() {
     const bool nobody = !d_.op.canAnswer();
-    if (!nobody || paperWaitMs_ == 0) d_.op.notice("Greska!", "Namestite papir i pritisnite OK.", ButtonSet::OkOnly);
+    if (!nobody || paperWait_.fresh()) d_.op.notice("Greska!", "Namestite papir i pritisnite OK.", ButtonSet::OkOnly);
     d_.sender.zeroBuffer();
     --d_.receipt.Step;
-    if (nobody) {
-        paperWaitMs_ = paperWaitMs_ == 0 ? kFirstPaperWaitMs : std::min(paperWaitMs_ * 2, kLastPaperWaitMs);
-        d_.pause(paperWaitMs_);
-    }
+    if (nobody) d_.pause(paperWait_.next());
     SendLine();
 }
 

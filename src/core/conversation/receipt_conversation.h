@@ -8,6 +8,7 @@
 #include <string>
 
 #include "articles/article_file.h"
+#include "base/backoff.h"
 #include "base/main_window.h"
 #include "base/operator.h"
 #include "base/settings.h"
@@ -48,7 +49,7 @@ public:
 
     void reset() {
         HeaderFirst = false;
-        paperWaitMs_ = 0;
+        paperWait_.reset();
     }
 
     // A receipt passed its checks.
@@ -89,8 +90,7 @@ private:
     void rebuildLine();
     void paperOut();
     // The pause before a line refused for paper goes again, nobody answering.
-    static constexpr int kFirstPaperWaitMs = 1000, kLastPaperWaitMs = 10000;
-    int paperWaitMs_ = 0;
+    Backoff paperWait_{1000, 10000};
     // The frame of a header, sale, payment or end line (the end as its
     // closing payment); false for any other line, when nothing is sent.
     bool sendLineFrame(const racun& line);
