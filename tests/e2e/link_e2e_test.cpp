@@ -52,15 +52,9 @@ TEST_P(PulledCable, TheReceiptPrintsOnceAndTheNextIsTakenWithoutARestart) {
         kestora.write(button + "\n");
     }
     const fs::path archived = archiveToday(dir);
-    const auto gone = [&](const char* name) {
-        return waitUntil([&] {
-            kestora.waitFor("\x01", 10);
-            return !fs::exists(dir / "Bon" / name);
-        }, 45000);
-    };
-    ASSERT_TRUE(gone("00017.bon")) << kestora.output << device->output;
+    ASSERT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00017.bon", 45000)) << kestora.output << device->output;
     dropReceipt(dir, "00018.bon");
-    EXPECT_TRUE(gone("00018.bon")) << kestora.output;
+    EXPECT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00018.bon", 45000)) << kestora.output;
     kestora.signal(SIGTERM);
     kestora.closeInput();
     EXPECT_EQ(kestora.wait(), 0);
@@ -97,15 +91,9 @@ TEST(DroppedNetwork, ThePrinterIsConnectedAgainAndTheReceiptPrintsOnce) {
     })) << shop.device->output << kestora.output;
     shop.device->write("refuse-connect 5\ndrop\n");
     ASSERT_TRUE(shop.device->waitFor("connection dropped", 5000)) << shop.device->output;
-    ASSERT_TRUE(waitUntil([&] {
-        kestora.waitFor("\x01", 10);
-        return !fs::exists(dir / "Bon" / "00017.bon");
-    }, 45000)) << kestora.output << shop.device->output;
+    ASSERT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00017.bon", 45000)) << kestora.output << shop.device->output;
     dropReceipt(dir, "00018.bon");
-    EXPECT_TRUE(waitUntil([&] {
-        kestora.waitFor("\x01", 10);
-        return !fs::exists(dir / "Bon" / "00018.bon");
-    })) << kestora.output;
+    EXPECT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00018.bon")) << kestora.output;
     kestora.signal(SIGTERM);
     EXPECT_EQ(kestora.wait(), 0);
     const std::string place = devicePlace(*shop.device);
@@ -129,10 +117,7 @@ TEST(LateDevice, ADeviceThatAppearsAfterTheStartIsFound) {
     dropReceipt(dir, "00017.bon");
     Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
     kestora.closeInput();
-    EXPECT_TRUE(waitUntil([&] {
-        kestora.waitFor("\x01", 10);
-        return !fs::exists(dir / "Bon" / "00017.bon");
-    }, 30000)) << kestora.output << device->output;
+    EXPECT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00017.bon", 30000)) << kestora.output << device->output;
     kestora.signal(SIGTERM);
     EXPECT_EQ(kestora.wait(), 0);
     device->signal(SIGTERM);

@@ -46,6 +46,17 @@ inline bool waitForFile(const std::filesystem::path& p, int ms = 15000) {
     return waitUntil([&] { return std::filesystem::exists(p); }, ms);
 }
 
+// Polls until the file is gone (at most ms), reading what the program says
+// meanwhile so that its output is there to look at afterwards.
+inline bool waitUntilGone(Process& reading, const std::filesystem::path& p, int ms = 15000) {
+    return waitUntil(
+        [&] {
+            reading.waitFor("\x01", 10);
+            return !std::filesystem::exists(p);
+        },
+        ms);
+}
+
 // How often what occurs in text.
 inline int occurrences(const std::string& text, const std::string& what) {
     int n = 0;
