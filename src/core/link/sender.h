@@ -43,9 +43,7 @@ public:
     std::uint32_t sequence() const { return FrameSeq; }
     const RxBufferState& buffer() const { return rx; }
     const std::uint8_t* answer() const { return rx.RxBuffer.data(); }
-    const FrameCopy& receiptCopy() const { return ReceiptFrame; }
     const FrameCopy& serviceCopy() const { return ServiceFrame; }
-    const Bytes& serviceText() const { return ServiceFrameText; }
     int receiptRetries() const { return ReceiptRetries; }
     int serviceRetries() const { return ServiceRetries; }
     bool serviceAwaited() const { return ServiceWaiting; }
@@ -60,7 +58,6 @@ public:
     bool serviceResent() const { return ServiceRetries > 0; }
     // The answer watchdog, driven by the front end's timers.
     CoreTimer& watchdog() { return TimerKasa; }
-    const SequenceEcho& sequenceEcho() const { return echo; }
 
     // The header a command frame of the configured model carries now.
     FrameTarget target() const {
