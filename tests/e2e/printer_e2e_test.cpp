@@ -72,6 +72,26 @@ TEST_P(PrinterEndToEnd, AReportIsOrderedThroughTheConsole) {
     EXPECT_TRUE(waitUntil([&] { return journal().find("report 4\n  FROM 2 TO 9\n") != std::string::npos; })) << journal();
 }
 
+// The printer's answer comes while a console command's message waits for its
+// button: it is taken at once, so the watchdog never breaks a report that was
+// answered.
+TEST_P(PrinterEndToEnd, AnAnswerIsTakenWhileAConsoleMessageWaits) {
+    ASSERT_TRUE(device->waitFor(" 23 10 FF 01 00 00 00 00 0D ", 10000)) << device->output;
+    ::usleep(300000);
+    kestora->write("click BtnStart1\nclick BtnIzvestaji\nset EdtOd 2\nset EdtDo 9\n");
+    device->write("late 1500 1\n");
+    ::usleep(200000);
+    // The report's status request is answered 1.5 s late; meanwhile a bad
+    // range opens a message that nobody answers for 5 s.
+    kestora->write("click BtnOdeljenja\nset EdtDo 20\nclick BtnOdeljenja\n");
+    ASSERT_TRUE(kestora->waitFor("Vrednost parametra mora biti izmedju 1 i 16!\n", 10000)) << kestora->output;
+    // The report is printed before anyone answers the message.
+    EXPECT_TRUE(waitUntil([&] { return journal().find("report 4\n  FROM 2 TO 9\n") != std::string::npos; })) << journal();
+    ::sleep(4);
+    kestora->write("2\n");
+    EXPECT_EQ(kestora->output.find("Doslo je do greske u komunikaciji!"), std::string::npos) << kestora->output;
+}
+
 TEST_P(PrinterEndToEnd, TheConsoleReadsThePrintersMemoryIntoTheTable) {
     ASSERT_TRUE(device->waitFor(" 23 10 FF 01 00 00 00 00 0D ", 10000)) << device->output;
     ::usleep(300000);  // the answer on its way through the link
