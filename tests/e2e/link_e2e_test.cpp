@@ -127,5 +127,38 @@ TEST(LateDevice, ADeviceThatAppearsAfterTheStartIsFound) {
     fs::remove_all(dir);
 }
 
+// Out of paper for 10 s with nobody at a terminal: the paper dialog is
+// shown once, the traffic log grows by a handful of lines, and once paper is
+// back the receipt prints once.
+TEST(PaperOut, WithNobodyToAnswerTheBridgeWaitsQuietlyAndPrintsOnce) {
+    const fs::path dir = shopFolder();
+    auto device = startDevice(dir, 1, {{5, "HLEB", 4500, 2, "8600000000011"}});
+    writeShopConfig(dir, 1, devicePlace(*device));
+    Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
+    kestora.closeInput();
+    device->write("paper-out on\n");
+    ::usleep(200000);
+    dropReceipt(dir, "00017.bon", tenLines());
+    ASSERT_TRUE(kestora.waitFor("Namestite papir i pritisnite OK.", 10000)) << kestora.output << device->output;
+    const auto logSize = [&] { return fs::exists(dir / "kestora.log") ? fs::file_size(dir / "kestora.log") : 0; };
+    ASSERT_TRUE(fs::exists(dir / "kestora.log"));
+    const std::uintmax_t before = logSize();
+    ::sleep(10);
+    const std::uintmax_t grown = logSize() - before;
+    EXPECT_TRUE(fs::exists(dir / "Bon" / "00017.bon")) << "not given up";
+    device->write("paper-out off\n");
+    ASSERT_TRUE(waitUntilGone(kestora, dir / "Bon" / "00017.bon", 30000)) << kestora.output << device->output;
+    kestora.signal(SIGTERM);
+    EXPECT_EQ(kestora.wait(), 0);
+    device->signal(SIGTERM);
+    device->wait();
+    EXPECT_EQ(occurrences(kestora.output, "Namestite papir i pritisnite OK."), 1) << kestora.output;
+    EXPECT_LT(grown, 4000u) << "a handful of lines in 10 s, not a flood";
+    const std::string journal = slurp(dir / "journal.txt");
+    EXPECT_EQ(occurrences(journal, "receipt "), 1) << journal;
+    EXPECT_EQ(occurrences(journal, "SALE 5 \"HLEB\" 1.000"), 10) << journal;
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kestora::test
