@@ -172,12 +172,18 @@ TEST_F(MovesTest, AFileThatCannotMoveStaysAndTheOperatorIsTold) {
     ASSERT_EQ(b.op.shown.size(), 1u);
     EXPECT_EQ(b.op.shown[0].title, "Greska");
     EXPECT_EQ(b.op.shown[0].text, "Datoteka 00017.bon nije premestena u " + day.string() + "!");
+    EXPECT_TRUE(app().moves.held(true, "00017.bon")) << "never taken again";
 
-    // No archive folder: the day's folder cannot be made.
+    // No archive folder either: still held, and the folder's fault is not
+    // told twice; the move goes through once the archive is back.
     fs::remove_all(b.folder("Arhiva"));
     app().moves.Prebaci("00017.bon", 1);
     EXPECT_TRUE(fs::exists(b.folder("Bon") / "00017.bon"));
-    EXPECT_EQ(b.op.shown.size(), 2u);
+    EXPECT_EQ(b.op.shown.size(), 1u);
+    fs::create_directories(b.folder("Arhiva"));
+    app().moves.retryPending();
+    EXPECT_EQ(slurp(day / "00017.bon"), "r1");
+    EXPECT_FALSE(app().moves.held(true, "00017.bon"));
 }
 
 TEST_F(MovesTest, NamesCannotLeaveTheFolders) {

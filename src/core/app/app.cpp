@@ -33,7 +33,8 @@ App::App(const Ports& p, const fs::path& dir)
       sender(link, settings, [this](int ms) { pause(ms); }, [this] { return ports.clock->steadyUs(); },
              [this](std::int64_t us) { pauseUs(us); }),
       artikli(setArtikli, dir / "artikli.dat"),
-      moves(settings, *p.clock, op, [this] { return sender.sequence(); }),
+      pendingMoves(dir / kPendingMovesFileName),
+      moves(settings, *p.clock, op, pendingMoves, [this] { return sender.sequence(); }),
       commands(sender, settings, op, *p.clock, *p.systemClock),
       printerRequests(commands, receipt),
       receiptRecord(dir / kReceiptRecordFileName),
@@ -53,7 +54,7 @@ App::App(const Ports& p, const fs::path& dir)
     moves.log = &traffic;
     intake.log = &traffic;
     commandFiles.onUnreadable = [this](const std::string& name) { intake.passOver(settings.commandFolder(), name); };
-    moves.onReceiptLeft = [this](const std::string& name) { receiptRecord.left(name); };
+    moves.onReceiptSettled = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
     sender.watchdog().onTimer = [this] { dispatcher.TimerKasaTimer(); };
     wireLinkRecovery();

@@ -68,6 +68,8 @@ public:
     ReceiptInWork receipt;
     ArticleTable setArtikli;
     ArticleFile artikli;
+    // Files done with whose move out of the input folders waits, on disk.
+    PendingMoves pendingMoves;
     FileMoves moves;
     Commands commands;
     PrinterRequests printerRequests;

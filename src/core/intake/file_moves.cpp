@@ -1,7 +1,6 @@
 #include "intake/file_moves.h"
 
-#include <fstream>
-
+#include "base/durable_file.h"
 #include "base/text.h"
 
 namespace kestora {
@@ -35,7 +34,11 @@ std::string vireoName(const std::string& name, long long receiptNumber) {
 
 std::string errName(const std::string& name, bool receipt) { return firstCharacters(name, receipt ? 5 : 2) + ".err"; }
 
-std::string opisName(const std::string& name, bool receipt) { return (receipt ? firstCharacters(name, 5) : name) + ".opis"; }
+// A command file's whole name is kept, cut where the description's name
+// would be longer than a folder takes.
+std::string opisName(const std::string& name, bool receipt) {
+    return durable::fitName(receipt ? firstCharacters(name, 5) : name, ".opis");
+}
 
 namespace {
 
@@ -52,74 +55,129 @@ fs::path FileMoves::inputFolder(int fromReceipts) const {
     return fromReceipts ? settings_.receiptFolder() : settings_.commandFolder();
 }
 
-bool FileMoves::moveFile(const fs::path& source, const fs::path& target) {
-    fs::path placed;
-    const bool moved = moveTo(source, target, placed);
-    if (log) log->write(moved ? "file " + source.string() + " moved to " + placed.string()
-                              : "file " + source.string() + " not moved to " + target.string());
-    return moved;
+fs::path FileMoves::todaysArchive() const {
+    const LocalDateTime now = clock_.now();
+    return fs::path(settings_.archiveFolder()) / datedFolderName(now.year, now.month, now.day);
 }
 
-bool FileMoves::moveTo(const fs::path& source, const fs::path& target, fs::path& placed) {
+bool FileMoves::moveTo(const fs::path& source, const fs::path& target, fs::path& placed, std::string& why) {
     std::error_code ec;
     placed = target;
-    // A file that is gone (moved already) must not cost the target its file.
-    if (!fs::exists(fs::symlink_status(source, ec))) return false;
-    fs::rename(source, target, ec);
-    if (!ec) return true;
-    if (fs::remove(target, ec) && !ec) {
-        fs::rename(source, target, ec);
-        return !ec;
+    if (durable::move(source, target, ec)) return true;
+    why = ec.message();
+    std::error_code removed;
+    if (fs::remove(target, removed) && !removed) {
+        if (durable::move(source, target, ec)) return true;
+        why = ec.message();
+        return false;
     }
-    placed += "." + std::to_string(frameSeq_());
-    fs::rename(source, placed, ec);
-    return !ec;
+    placed = target.parent_path() / durable::fitName(target.filename().string(), "." + std::to_string(frameSeq_()));
+    return durable::move(source, placed, ec) || (why = ec.message(), false);
+}
+
+fs::path FileMoves::targetFolder(const PendingMove& m) const {
+    return m.toErrors ? fs::path(settings_.errorFolder()) : todaysArchive();
+}
+
+bool FileMoves::attempt(const PendingMove& m, fs::path& placed, std::string& why) {
+    const fs::path source = inputFolder(m.fromReceipts) / m.name;
+    const fs::path where = targetFolder(m);
+    std::error_code ec;
+    if (!m.toErrors) {
+        // A link planted under the day's name is not followed.
+        if (!durable::makeFolder(where, ec)) return (why = where.string() + ": " + ec.message(), false);
+        return moveTo(source, where / m.target, placed, why);
+    }
+    const fs::path described = where / opisName(m.name, m.fromReceipts);
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t cr; (cr = m.description.find('\r', start)) != std::string::npos; start = cr + 1)
+        text += m.description.substr(start, cr - start) + "\r\n";
+    text += m.description.substr(start) + "\r\n";
+    // The file never arrives without its description.
+    if (!durable::writeFile(described, text, ec)) {
+        why = described.string() + ": " + ec.message();
+        return false;
+    }
+    return moveTo(source, where / errName(m.name, m.fromReceipts), placed, why);
+}
+
+void FileMoves::move(const PendingMove& m) {
+    const fs::path source = inputFolder(m.fromReceipts) / m.name;
+    const fs::path where = targetFolder(m);
+    std::error_code ec;
+    fs::path placed;
+    // A file that is gone (moved already) must not cost the target its file.
+    if (!safeName(m.name) || (!m.toErrors && !safeName(m.target)) || !fs::exists(fs::symlink_status(source, ec))) {
+        if (log) log->write("file " + source.string() + " not moved to " + where.string());
+        reportNotMoved(m.name, where);
+    } else if (std::string why; attempt(m, placed, why)) {
+        if (log) log->write("file " + source.string() + " moved to " + placed.string());
+        settled(m);
+    } else {
+        keepForLater(m, where, why);
+    }
+    recreateInputFolders();
+}
+
+// Kept on disk before the receipt counts as settled: printed and not
+// archived, it must never be taken as a new receipt, not even after a restart.
+void FileMoves::keepForLater(const PendingMove& m, const fs::path& where, const std::string& why) {
+    const fs::path source = inputFolder(m.fromReceipts) / m.name;
+    const bool first = pending_.empty();
+    std::error_code ec;
+    const bool kept = pending_.add(m, source, ec);
+    op_.notifyOnly("file " + source.string() + " not moved to " + where.string() + ": " + why +
+                   (kept ? "; it is not taken again, and moved when the folder can be written"
+                         : "; and the list of files to move could not be written: " + ec.message()));
+    if (kept && m.fromReceipts && onReceiptSettled) onReceiptSettled(m.name);
+    // One dialog for a folder that fails, not one per file or per try.
+    if (first || !kept) {
+        if (m.toErrors && why.find(".opis") != std::string::npos)
+            op_.notice("Greska", "Opis greske za " + m.name + " nije upisan u " + where.string() + "!", ButtonSet::Confirm);
+        else
+            reportNotMoved(m.name, where);
+    }
+}
+
+void FileMoves::settled(const PendingMove& m) {
+    pending_.remove(m.fromReceipts, m.name);
+    if (m.fromReceipts && onReceiptSettled) onReceiptSettled(m.name);
+}
+
+void FileMoves::retryPending() {
+    if (pending_.empty()) return;
+    const std::vector<PendingMove> waiting = pending_.all();
+    for (const PendingMove& m : waiting) {
+        const fs::path source = inputFolder(m.fromReceipts) / m.name;
+        if (!pending_.stillThere(m, source)) {
+            // Moved or replaced by someone else: nothing of ours waits.
+            op_.notifyOnly("file " + source.string() + " no longer waits to be moved: it is gone or changed");
+            pending_.remove(m.fromReceipts, m.name);
+            continue;
+        }
+        fs::path placed;
+        std::string why;
+        if (!attempt(m, placed, why)) continue;
+        op_.notifyOnly("file " + source.string() + " moved to " + placed.string() + " after all");
+        settled(m);
+    }
 }
 
 void FileMoves::reportNotMoved(const std::string& name, const fs::path& to) {
     op_.notice("Greska", "Datoteka " + name + " nije premestena u " + to.string() + "!", ButtonSet::Confirm);
 }
 
-void FileMoves::archive(const std::string& name, int fromReceipts, const std::string& targetName) {
-    const LocalDateTime now = clock_.now();
-    const fs::path dated = fs::path(settings_.archiveFolder()) / datedFolderName(now.year, now.month, now.day);
-    std::error_code ec;
-    const bool folderReady = fs::is_directory(dated, ec) || fs::create_directory(dated, ec);
-    if (!safeName(name) || !safeName(targetName) || !folderReady ||
-        !moveFile(inputFolder(fromReceipts) / name, dated / targetName))
-        reportNotMoved(name, dated);
-    else if (fromReceipts) receiptLeft(name);
-    recreateInputFolders();
+void FileMoves::Prebaci(const std::string& name, int fromReceipts) {
+    move({fromReceipts != 0, name, 0, 0, false, name, ""});
 }
-
-void FileMoves::Prebaci(const std::string& name, int fromReceipts) { archive(name, fromReceipts, name); }
 
 void FileMoves::PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber) {
-    archive(name, fromReceipts, vireoName(name, receiptNumber));
-}
-
-void FileMoves::receiptLeft(const std::string& name) {
-    if (onReceiptLeft) onReceiptLeft(name);
+    move({fromReceipts != 0, name, 0, 0, false, vireoName(name, receiptNumber), ""});
 }
 
 void FileMoves::PrebaciGreska(const std::string& name, int isReceipt, const std::string& text) {
-    const fs::path errors = settings_.errorFolder();
-    bool described = false;
-    if (safeName(name)) {
-        std::ofstream out(errors / opisName(name, isReceipt), std::ios::binary | std::ios::trunc);
-        std::size_t start = 0;
-        for (std::size_t cr; (cr = text.find('\r', start)) != std::string::npos; start = cr + 1)
-            out << text.substr(start, cr - start) << "\r\n";
-        out << text.substr(start) << "\r\n";
-        out.close();
-        described = static_cast<bool>(out);
-    }
-    if (!described)
-        op_.notice("Greska", "Opis greske za " + name + " nije upisan u " + errors.string() + "!", ButtonSet::Confirm);
-    if (!safeName(name) || !moveFile(inputFolder(isReceipt) / name, errors / errName(name, isReceipt)))
-        reportNotMoved(name, errors);
-    else if (isReceipt) receiptLeft(name);
-    recreateInputFolders();
+    move({isReceipt != 0, name, 0, 0, true, "", text});
 }
 
 void FileMoves::recreateInputFolders() {

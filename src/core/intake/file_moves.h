@@ -10,6 +10,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/traffic_log.h"
+#include "intake/pending_moves.h"
 
 namespace kestora {
 
@@ -23,14 +24,15 @@ bool IsEmpty(const std::string& folder);
 std::string datedFolderName(int year, int month, int day);  // "5-3-2009"
 std::string vireoName(const std::string& name, long long receiptNumber);  // first5.N.bon
 std::string errName(const std::string& name, bool receipt);                 // first5.err / first2.err
-std::string opisName(const std::string& name, bool receipt);                // first5.opis / name.opis
+std::string opisName(const std::string& name, bool receipt);                // first5.opis / name.opis (cut to fit)
 
 class FileMoves {
 public:
     // frameSeq: the sequence byte of the moment, which names a file set
     // aside when its target cannot be replaced.
-    FileMoves(const Settings& settings, Clock& clock, Operator& op, std::function<std::uint32_t()> frameSeq)
-        : settings_(settings), clock_(clock), op_(op), frameSeq_(std::move(frameSeq)) {}
+    FileMoves(const Settings& settings, Clock& clock, Operator& op, PendingMoves& pending,
+              std::function<std::uint32_t()> frameSeq)
+        : settings_(settings), clock_(clock), op_(op), pending_(pending), frameSeq_(std::move(frameSeq)) {}
 
     // Archives a carried-out file from the receipt folder (1) or the command folder (0).
     void Prebaci(const std::string& name, int fromReceipts);
@@ -40,24 +42,37 @@ public:
     // starts a line) and moves the file to the error folder.
     void PrebaciGreska(const std::string& name, int isReceipt, const std::string& description);
 
-    // A file has left the receipt folder.
-    std::function<void(const std::string&)> onReceiptLeft;
+    // A file that could not be moved is kept out of intake and its move
+    // tried again here (on each tick of intake: a folder event, the
+    // watcher's safety net, or the polling) until it is done.
+    void retryPending();
+    // The file waits for its move: intake never takes it again.
+    bool held(bool fromReceipts, const std::string& name) const { return pending_.holds(fromReceipts, name); }
+
+    // A receipt is settled: it left the receipt folder, or its move is
+    // kept as pending on disk.
+    std::function<void(const std::string&)> onReceiptSettled;
     TrafficLog* log = nullptr;
 
-    // Moves source to target: rename; else delete the target and rename;
-    // else rename to target + "." + FrameSeq. False when the file stayed.
-    bool moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
-
 private:
-    bool moveTo(const std::filesystem::path& source, const std::filesystem::path& target, std::filesystem::path& placed);
-    void archive(const std::string& name, int fromReceipts, const std::string& targetName);
+    // One try of a move: true when done; else why says what failed.
+    bool attempt(const PendingMove& m, std::filesystem::path& placed, std::string& why);
+    std::filesystem::path targetFolder(const PendingMove& m) const;
+    // Moves source to target: rename; else delete the target and rename;
+    // else rename to target + "." + FrameSeq.
+    bool moveTo(const std::filesystem::path& source, const std::filesystem::path& target, std::filesystem::path& placed,
+                std::string& why);
+    void move(const PendingMove& m);
+    void keepForLater(const PendingMove& m, const std::filesystem::path& where, const std::string& why);
     void recreateInputFolders();
-    void receiptLeft(const std::string& name);
+    void settled(const PendingMove& m);
     void reportNotMoved(const std::string& name, const std::filesystem::path& to);
     std::filesystem::path inputFolder(int fromReceipts) const;
+    std::filesystem::path todaysArchive() const;
     const Settings& settings_;
     Clock& clock_;
     Operator& op_;
+    PendingMoves& pending_;
     std::function<std::uint32_t()> frameSeq_;
 };
 

@@ -109,10 +109,10 @@ bool FolderScan::takeable(const std::string& name) {
            now->second.time == before->second.time;
 }
 
-bool FolderScan::next(std::string& name) {
+bool FolderScan::next(std::string& name, const std::function<bool(const std::string&)>& skip) {
     if (needsTicks()) list();
     for (const std::string& n : names_) {
-        if (!takeable(n)) continue;
+        if ((skip && skip(n)) || !takeable(n)) continue;
         name = n;
         return true;
     }

@@ -18,6 +18,7 @@
 // permissions change.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,8 +41,9 @@ public:
     // Events were lost: everything is listed again and settled by two ticks.
     void overflowed();
 
-    // The first file to take now, in name order; false when there is none.
-    bool next(std::string& name);
+    // The first file to take now, in name order, that skip does not hold
+    // back; false when there is none.
+    bool next(std::string& name, const std::function<bool(const std::string&)>& skip = {});
     // Whether ticks can find anything without an event first: polled, a
     // change not yet listed, or files waiting for the two-tick rule.
     bool needsTicks() const { return !watched_ || stale_ || !unannounced_.empty(); }

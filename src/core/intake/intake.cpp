@@ -20,7 +20,12 @@ FolderScan& Intake::scan(const std::string& folder, bool bonOnly) {
     return it->second;
 }
 
-bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name) { return scan(folder, bonOnly).next(name); }
+// A file whose move waits (done with, its folder not writable) is never
+// taken again: a printed receipt would print twice.
+bool Intake::UzmiBon(const std::string& folder, bool bonOnly, std::string& name) {
+    const bool receipts = folder == settings_.receiptFolder() && bonOnly;
+    return scan(folder, bonOnly).next(name, [&](const std::string& n) { return moves_.held(receipts, n); });
+}
 
 void Intake::passOver(const std::string& folder, const std::string& name) {
     const fs::path file = fs::path(folder) / name;
@@ -35,6 +40,11 @@ void Intake::passOver(const std::string& folder, const std::string& name) {
 }
 
 void Intake::TimerTimer() {
+    // A tick while a file's dialog waits must not take the same file again.
+    if (ticking_) return;
+    ticking_ = true;
+    struct Done { bool& flag; ~Done() { flag = false; } } done{ticking_};
+    moves_.retryPending();
     std::string name;
     if (UzmiBon(settings_.commandFolder(), false, name)) {
         if (log) log->write("command file taken: " + name);

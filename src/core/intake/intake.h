@@ -56,6 +56,7 @@ private:
     // decides, never a blind second print.
     void interrupted(const InterruptedReceipt& r);
 
+    bool ticking_ = false;
     // Per folder path: its candidates and when each may be taken.
     std::map<std::string, FolderScan, std::less<>> folders_;
     const Settings& settings_;

@@ -1,12 +1,10 @@
 #include "intake/receipt_record.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "base/durable_file.h"
 #include "base/text.h"
 
 namespace kestora {
@@ -18,18 +16,6 @@ namespace {
 long long modifiedSeconds(const fs::path& file, std::error_code& ec) {
     const auto t = fs::last_write_time(file, ec);
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
-}
-
-// Writes text to file through a temporary one, each forced to the disk.
-bool writeDurably(const fs::path& file, const std::string& text) {
-    const fs::path tmp = file.string() + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -44,14 +30,14 @@ bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& 
     std::ostringstream out;
     out << "Bon=" << r.name << "\nVelicina=" << r.size << "\nVreme=" << r.modified << "\nRed=" << r.line
         << "\nRedova=" << r.lines << "\nZavrsetak=" << (r.closing ? 1 : 0) << "\nSekvenca=" << r.sequence << "\n";
-    return writeDurably(file_, out.str());
+    return durable::writeFile(file_, out.str(), ec);
 }
 
 void ReceiptRecord::left(const std::string& name) {
     const auto r = read();
     if (!r || r->name != name) return;
     std::error_code ec;
-    fs::remove(file_, ec);
+    durable::remove(file_, ec);
 }
 
 std::optional<InterruptedReceipt> ReceiptRecord::read() const {
