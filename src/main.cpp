@@ -18,6 +18,7 @@
 #include "demo.h"
 #include "gui_front_end.h"
 #include "headless_front_end.h"
+#include "http_server.h"
 #include "screenshots.h"
 
 namespace {
@@ -28,14 +29,18 @@ struct Options {
     std::string screenshots;
     bool demo = false;
     int model = 0;  // --model given with --demo; 0: model 1
+    std::string http;  // --http ADDR:PORT for this run
 };
+
+Options options;
 
 int usage() {
     std::cerr << "usage: kestora [--headless] [--no-set-clock] [--workdir DIR] [--screenshots DIR]\n"
                  "       kestora --demo [--model N] [--headless] [--workdir DIR]\n"
                  "  --demo      run against the built-in device simulator in DIR/kestora-demo\n"
                  "  --model N   the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
-                 "  --no-set-clock  print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS instead of setting it\n";
+                 "  --no-set-clock  print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS instead of setting it\n"
+                 "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n";
     return 2;
 }
 
@@ -81,6 +86,12 @@ int run(const std::filesystem::path& workdir, kestora::gui::DemoDevice* device) 
     FrontEnd fe(workdir, device ? device->ports() : kestora::gui::LinkPorts{});
     if (device) device->attach(fe.runtime());
     fe.start();
+    std::unique_ptr<kestora::http::Server> server;
+    std::string why;
+    if (const auto o = kestora::http::options(workdir, options.http, why))
+        server = std::make_unique<kestora::http::Server>(fe.app(), workdir, *o);
+    else if (!why.empty())
+        fe.app().op.notifyOnly(why);
     return QCoreApplication::exec();
 }
 
@@ -90,7 +101,7 @@ int main(int argc, char** argv) {
     // Timers wake on time: the kernel's default slack of 50 us is the
     // program's to give up.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    Options o;
+    Options& o = options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--headless") o.headless = true;
@@ -98,6 +109,7 @@ int main(int argc, char** argv) {
         else if (a == "--workdir" && i + 1 < argc) o.workdir = argv[++i];
         else if (a == "--screenshots" && i + 1 < argc) o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;
+        else if (a == "--http" && i + 1 < argc) o.http = argv[++i];
         else if (a == "--model" && i + 1 < argc) {
             const std::string n = argv[++i];
             o.model = n.size() == 1 ? n[0] - '0' : -1;

@@ -12,6 +12,7 @@ declare -A allowed=(
   [commands]="base link intake commands"
   [conversation]="base link articles intake commands conversation"
   [app]="base link articles reports intake commands conversation app"
+  [remote]="base link articles reports intake commands conversation app remote"
 )
 bad=0
 for folder in "${!allowed[@]}"; do

@@ -119,7 +119,7 @@ TEST(BrokenArchive, ARestartArchivesAHeldReceiptWithoutAQuestion) {
     {
         PendingMoves kept(b.dir.path / kPendingMovesFileName);
         std::error_code ec;
-        ASSERT_TRUE(kept.add({true, "00017.bon", 0, 0, false, "00017.42.bon", ""}, b.folder("Bon") / "00017.bon", ec));
+        ASSERT_TRUE(kept.add({true, "00017.bon", 0, 0, false, "00017.42.bon", 42}, b.folder("Bon") / "00017.bon", ec));
     }
     fs::remove(b.dir.path / "RacunUToku.dat");  // settled before the stop
     b.start();

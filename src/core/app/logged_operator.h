@@ -1,6 +1,10 @@
 #pragma once
 // The front end's operator port with every question and its answer written
-// to the traffic log.
+// to the traffic log. The dialog that waits can also be answered from
+// elsewhere (over HTTP): the first answer wins, wherever it comes from.
+#include <optional>
+#include <vector>
+
 #include "base/ports.h"
 #include "base/traffic_log.h"
 
@@ -32,7 +36,24 @@ public:
     }
     bool canAnswer() const override { return real_.canAnswer(); }
 
+    struct Question {
+        int id = 0;
+        DialogView view;
+    };
+    // The dialog waiting for an answer (the innermost), if any.
+    std::optional<Question> question() const;
+    enum class Remote { Taken, NotPending, BadButton };
+    // Answers the waiting dialog with a button (1-based) as the operator
+    // would; its window or prompt closes.
+    Remote answer(int id, int button, const std::string& who);
+
 private:
+    struct Waiting {
+        Question q;
+        int remote = 0;  // the button given from elsewhere
+    };
+    std::vector<Waiting> waiting_;
+    int lastId_ = 0;
     OperatorPort& real_;
     TrafficLog& log_;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/cp1251.h"
+#include "base/sqlite_db.h"
 #include "base/ports.h"
 
 namespace kestora {
@@ -22,31 +23,10 @@ namespace {
     throw PlatformError("Baza artikala " + file.string() + ": " + why);
 }
 
-class Db {
+// The article table's file.
+class Db : public SqliteDb {
 public:
-    Db(const fs::path& file, int flags) : file_(file) {
-        const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            sqlite3_close(db_);
-            failDb(file, why);
-        }
-        // A person looking at the file with sqlite3 may hold a lock briefly.
-        sqlite3_busy_timeout(db_, 1000);
-    }
-    ~Db() { sqlite3_close(db_); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    sqlite3* handle() const { return db_; }
-    [[noreturn]] void fail() const { failDb(file_, sqlite3_errmsg(db_)); }
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
-    }
-
-private:
-    fs::path file_;
-    sqlite3* db_ = nullptr;
+    Db(const fs::path& file, int flags) : SqliteDb(file, flags, "Baza artikala") {}
 };
 
 class Stmt {

@@ -30,6 +30,7 @@ public:
     void open(const std::filesystem::path& file, bool on, std::uintmax_t fileBytes = kFileBytes);
     void close();
     bool on() const { return file_ != nullptr; }
+    const std::filesystem::path& path() const { return path_; }
     // One event; nothing when the log is off.
     void write(std::string_view event);
     // The bytes as hex after a label: "-> AA 01 ... 0D".

@@ -113,7 +113,7 @@ void FileMoves::move(const PendingMove& m) {
         reportNotMoved(m.name, where);
     } else if (std::string why; attempt(m, placed, why)) {
         if (log) log->write("file " + source.string() + " moved to " + placed.string());
-        settled(m);
+        settled(m, placed);
     } else {
         keepForLater(m, where, why);
     }
@@ -131,6 +131,7 @@ void FileMoves::keepForLater(const PendingMove& m, const fs::path& where, const 
                    (kept ? "; it is not taken again, and moved when the folder can be written"
                          : "; and the list of files to move could not be written: " + ec.message()));
     if (kept && m.fromReceipts && onReceiptSettled) onReceiptSettled(m.name);
+    tell(m, source, true);
     // One dialog for a folder that fails, not one per file or per try.
     if (first || !kept) {
         if (m.toErrors && why.find(".opis") != std::string::npos)
@@ -140,9 +141,15 @@ void FileMoves::keepForLater(const PendingMove& m, const fs::path& where, const 
     }
 }
 
-void FileMoves::settled(const PendingMove& m) {
+void FileMoves::settled(const PendingMove& m, const fs::path& placed) {
     pending_.remove(m.fromReceipts, m.name);
     if (m.fromReceipts && onReceiptSettled) onReceiptSettled(m.name);
+    tell(m, placed, false);
+}
+
+void FileMoves::tell(const PendingMove& m, const fs::path& placed, bool held) {
+    if (onMoved)
+        onMoved({m.fromReceipts, m.name, m.toErrors, held, m.interrupted, m.number, placed.string(), m.description});
 }
 
 void FileMoves::retryPending() {
@@ -160,7 +167,7 @@ void FileMoves::retryPending() {
         std::string why;
         if (!attempt(m, placed, why)) continue;
         op_.notifyOnly("file " + source.string() + " moved to " + placed.string() + " after all");
-        settled(m);
+        settled(m, placed);
     }
 }
 
@@ -169,15 +176,15 @@ void FileMoves::reportNotMoved(const std::string& name, const fs::path& to) {
 }
 
 void FileMoves::Prebaci(const std::string& name, int fromReceipts) {
-    move({fromReceipts != 0, name, 0, 0, false, name, ""});
+    move({fromReceipts != 0, name, 0, 0, false, name});
 }
 
 void FileMoves::PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber) {
-    move({fromReceipts != 0, name, 0, 0, false, vireoName(name, receiptNumber), ""});
+    move({fromReceipts != 0, name, 0, 0, false, vireoName(name, receiptNumber), receiptNumber});
 }
 
-void FileMoves::PrebaciGreska(const std::string& name, int isReceipt, const std::string& text) {
-    move({isReceipt != 0, name, 0, 0, true, "", text});
+void FileMoves::PrebaciGreska(const std::string& name, int isReceipt, const std::string& text, bool interrupted) {
+    move({isReceipt != 0, name, 0, 0, true, "", -1, text, interrupted});
 }
 
 void FileMoves::recreateInputFolders() {

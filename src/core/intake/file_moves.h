@@ -26,6 +26,18 @@ std::string vireoName(const std::string& name, long long receiptNumber);  // fir
 std::string errName(const std::string& name, bool receipt);                 // first5.err / first2.err
 std::string opisName(const std::string& name, bool receipt);                // first5.opis / name.opis (cut to fit)
 
+// What became of a file the bridge is done with.
+struct MoveOutcome {
+    bool fromReceipts = true;
+    std::string name;
+    bool toErrors = false;
+    bool held = false;          // not moved yet: its folder cannot be written
+    bool interrupted = false;   // a receipt whose printing was cut off by a stop
+    long long number = -1;      // the device's receipt number, where it gave one
+    std::string placed;         // where it is now
+    std::string description;    // for the error folder
+};
+
 class FileMoves {
 public:
     // frameSeq: the sequence byte of the moment, which names a file set
@@ -40,7 +52,9 @@ public:
     void PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber);
     // Writes the description file (each carriage return of description
     // starts a line) and moves the file to the error folder.
-    void PrebaciGreska(const std::string& name, int isReceipt, const std::string& description);
+    // interrupted: a receipt whose printing a stop cut off.
+    void PrebaciGreska(const std::string& name, int isReceipt, const std::string& description,
+                       bool interrupted = false);
 
     // A file that could not be moved is kept out of intake and its move
     // tried again here (on each tick of intake: a folder event, the
@@ -52,6 +66,8 @@ public:
     // A receipt is settled: it left the receipt folder, or its move is
     // kept as pending on disk.
     std::function<void(const std::string&)> onReceiptSettled;
+    // Every file moved out of an input folder, or held for a later move.
+    std::function<void(const MoveOutcome&)> onMoved;
     TrafficLog* log = nullptr;
 
 private:
@@ -65,7 +81,8 @@ private:
     void move(const PendingMove& m);
     void keepForLater(const PendingMove& m, const std::filesystem::path& where, const std::string& why);
     void recreateInputFolders();
-    void settled(const PendingMove& m);
+    void settled(const PendingMove& m, const std::filesystem::path& placed);
+    void tell(const PendingMove& m, const std::filesystem::path& placed, bool held);
     void reportNotMoved(const std::string& name, const std::filesystem::path& to);
     std::filesystem::path inputFolder(int fromReceipts) const;
     std::filesystem::path todaysArchive() const;

@@ -83,7 +83,8 @@ void Intake::interrupted(const InterruptedReceipt& r) {
     } else {
         moves_.PrebaciGreska(r.name, 1,
                              "\rProgram je prekinut tokom stampe ovog racuna (" + where +
-                                 "); racun je mozda odstampan, proverite na uredjaju.");
+                                 "); racun je mozda odstampan, proverite na uredjaju.",
+                             true);
     }
     Timer.setEnabled(true);
 }

@@ -83,7 +83,7 @@ bool PendingMoves::save(std::error_code& ec) const {
     for (const PendingMove& m : moves_)
         out << "Folder=" << (m.fromReceipts ? "bon" : "komande") << "\nFajl=" << escape(m.name)
             << "\nVelicina=" << m.size << "\nVreme=" << m.modified << "\nCilj=" << (m.toErrors ? "greske" : "arhiva")
-            << "\nIme=" << escape(m.target) << "\nOpis=" << escape(m.description) << "\n\n";
+            << "\nIme=" << escape(m.target) << "\nBroj=" << m.number << "\nOpis=" << escape(m.description) << "\n\n";
     return durable::writeFile(file_, out.str(), ec);
 }
 
@@ -111,6 +111,7 @@ void PendingMoves::load() {
         else if (key == "Vreme") m.modified = parseWhole(value).value_or(0);
         else if (key == "Cilj") m.toErrors = value == "greske";
         else if (key == "Ime") m.target = unescape(value);
+        else if (key == "Broj") m.number = parseWhole(value).value_or(-1);
         else if (key == "Opis") m.description = unescape(value);
     }
     finish();

@@ -22,7 +22,9 @@ struct PendingMove {
     long long modified = 0;     // its modification time, in seconds
     bool toErrors = false;      // the error folder, else the day's archive
     std::string target;         // the archive name (a receipt's carries its number)
+    long long number = -1;      // the device's receipt number, where it gave one
     std::string description;    // for the error folder
+    bool interrupted = false;   // a receipt whose printing a stop cut off
 };
 
 class PendingMoves {
