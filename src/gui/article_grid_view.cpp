@@ -12,6 +12,7 @@
 
 #include "base/cp1251.h"
 #include "binder.h"
+#include "modals.h"
 
 namespace kestora::gui {
 
@@ -63,7 +64,7 @@ bool ArticleGridModel::setData(const QModelIndex& index, const QVariant& value, 
     if (refused) {
         auto* parent = qobject_cast<QWidget*>(QObject::parent());
         const QString why = qs(*refused);
-        QTimer::singleShot(0, parent, [parent, why] { QMessageBox::warning(parent, "Artikli", why); });
+        QTimer::singleShot(0, parent, [parent, why] { Modals::message(QMessageBox::Warning, parent, "Artikli", why); });
         return false;
     }
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ArticleGrid::kColumns - 1));

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "modals.h"
+
 namespace kestora::gui {
 
 GuiFrontEnd::GuiFrontEnd(const std::filesystem::path& workdir, LinkPorts links) {
@@ -21,25 +23,33 @@ GuiFrontEnd::GuiFrontEnd(const std::filesystem::path& workdir, LinkPorts links) 
     sync();
 }
 
-GuiFrontEnd::~GuiFrontEnd() = default;
+GuiFrontEnd::~GuiFrontEnd() { Modals::reset(); }
 
 void GuiFrontEnd::start() {
     runtime_->installSignalHandlers();
-    runtime_->onSecondSignal = [] {
-        // The box or dialog that waits closes as by its close box: the
-        // cautious answer ("Ne", no button).
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            std::cerr << "kestora: a second signal: \"" << w->windowTitle().toStdString()
-                      << "\" is closed with its cautious answer" << std::endl;
-            w->close();
-        }
-        QApplication::quit();
-    };
+    runtime_->onSignal = [this] { endBySignal(); };
     const QRect screen = form1_->screen() ? form1_->screen()->availableGeometry() : QRect(0, 0, 800, 600);
     form1_->move(screen.center() - form1_->rect().center());
     form1_->show();
     // Activation runs once the window is up and the event loop turns.
     QTimer::singleShot(0, form1_.get(), [this] { app().entry([this] { app().Form1.FormActivate(); }); });
+}
+
+// SIGTERM or SIGINT: every window and box that waits closes with its
+// cautious answer, the innermost first, and then the main window closes as
+// by its close box (its question answered "Ne" the same way).
+void GuiFrontEnd::endBySignal() {
+    Modals::endAll([this](const Modals::Step& step) { app().deferrableEntry(step); }, [this] { closeToEnd(); });
+}
+
+void GuiFrontEnd::closeToEnd() {
+    // The closing asks Qt to quit, which a window may refuse, and it does
+    // nothing when the main window has closed before: the program ends
+    // whatever it does.
+    const struct End {
+        ~End() { QCoreApplication::exit(0); }
+    } end;
+    app().Form1.FormClose();
 }
 
 DialogAnswer GuiFrontEnd::showDialog(const DialogView& view) {
@@ -61,12 +71,12 @@ bool GuiFrontEnd::askYesNo(const std::string& caption, const std::string& text, 
     QPushButton* n = box.addButton(qs(no), QMessageBox::NoRole);
     box.setDefaultButton(n);
     box.setEscapeButton(n);
-    box.exec();
+    Modals::run(box, [n] { n->click(); });
     return box.clickedButton() == y;
 }
 
 void GuiFrontEnd::showError(const std::string& text) {
-    QMessageBox::critical(form1_.get(), "Kestora", qs(text));
+    Modals::message(QMessageBox::Critical, form1_.get(), "Kestora", qs(text));
 }
 
 // The dialogs open in the current folder with the proposed name.
@@ -74,9 +84,11 @@ std::string GuiFrontEnd::chooseFile(bool save, const std::string& caption, const
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : form1_.get();
     const QString start = QDir::current().filePath(qs(proposed));
     const QString filter = "Sve datoteke (*.*);;TXT datoteke (*.txt)";
-    const QString chosen = save ? QFileDialog::getSaveFileName(parent, qs(caption), start, filter)
-                                : QFileDialog::getOpenFileName(parent, qs(caption), start, filter);
-    return chosen.toStdString();
+    QFileDialog dialog(parent, qs(caption), start, filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (Modals::run(dialog, [&dialog] { dialog.reject(); }) != QDialog::Accepted) return "";
+    return dialog.selectedFiles().value(0).toStdString();
 }
 
 void GuiFrontEnd::sync() {
@@ -102,7 +114,7 @@ CoreDialog* GuiFrontEnd::coreDialog(WindowId id) {
 void GuiFrontEnd::showModal(WindowId id) {
     if (CoreDialog* d = coreDialog(id)) {
         d->move(form1_->geometry().center() - d->rect().center());
-        d->exec();
+        Modals::run(*d, [d] { d->closeCautiously(); });
     }
 }
 

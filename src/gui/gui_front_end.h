@@ -46,6 +46,8 @@ public:
 
 private:
     CoreDialog* coreDialog(WindowId id);
+    void endBySignal();
+    void closeToEnd();
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<TForm1> form1_;
     TDialog* dialog_ = nullptr;

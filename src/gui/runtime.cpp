@@ -10,7 +10,7 @@ namespace kestora::gui {
 
 namespace {
 int signalPipe[2] = {-1, -1};
-void onSignal(int) {
+void signalled(int) {
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
 }
@@ -57,6 +57,10 @@ Runtime::~Runtime() {
     if (signalNotifier_) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        for (int& fd : signalPipe) {
+            ::close(fd);
+            fd = -1;
+        }
     }
 }
 
@@ -108,12 +112,16 @@ void Runtime::installSignalHandlers() {
             if (onSecondSignal) onSecondSignal();
             return;
         }
+        if (onSignal) {
+            onSignal();
+            return;
+        }
         closing_ = true;
         app_->entry([this] { app_->Form1.FormClose(); });
         closing_ = false;
     });
     struct sigaction sa {};
-    sa.sa_handler = onSignal;
+    sa.sa_handler = signalled;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);

@@ -36,6 +36,9 @@ public:
     void syncTimers();
     // SIGINT and SIGTERM close the program through the main window's closing.
     void installSignalHandlers();
+    // How the front end ends on a signal instead of running the main
+    // window's closing at once (the windows leave their modal loops first).
+    std::function<void()> onSignal;
     // Another signal while that closing still waits (on a question): the
     // question takes its cautious answer and the program ends.
     std::function<void()> onSecondSignal;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "modals.h"
+
 namespace kestora::gui {
 
 namespace {
@@ -25,6 +27,10 @@ void CoreDialog::reject() {
 void CoreDialog::closeEvent(QCloseEvent* e) {
     e->ignore();
     reject();
+}
+
+void CoreDialog::closeCautiously() {
+    if (const auto& answer = onCautiousClose ? onCautiousClose : onCloseRequest) app.entry(answer);
 }
 
 // ---------------------------------------------------------------- TForm1
@@ -116,8 +122,17 @@ int TDialog::run(const DialogView& view) {
     present(view);
     answer_ = 0;
     if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
-    exec();
+    const int cautious = cautiousAnswer(view);
+    Modals::run(*this, [this, cautious] {
+        answer_ = cautious;
+        done(0);
+    });
     return answer_;
+}
+
+int TDialog::cautiousAnswer(const DialogView& view) {
+    if (view.cautious) return view.cautious;
+    return view.set == ButtonSet::OkOnly ? 1 : 2;
 }
 
 void TDialog::present(const DialogView& view) {
@@ -223,6 +238,7 @@ TFrmKonf::TFrmKonf(App& app, QWidget* parent) : CoreDialog(app, parent) {
     binder.button(k.BitBtn1, place<QPushButton>(this, 80, 374, 90, 28), [&k] { k.BitBtn1Click(); });
     binder.button(k.BitBtn2, place<QPushButton>(this, 187, 374, 90, 28), [&k] { k.BitBtn2Click(); });
     onCloseRequest = nullptr;  // only OK and OTKAZ close it
+    onCautiousClose = [&k] { k.BitBtn2Click(); };  // OTKAZ: nothing half-edited is saved
 }
 
 // ---------------------------------------------------------------- TfrmIzvestaji
@@ -275,7 +291,7 @@ TUputstvo::TUputstvo(App& app, QWidget* parent) : QDialog(parent) {
 
 void TUputstvo::run(const std::string& caption, const std::vector<std::string>&) {
     setWindowTitle(qs(caption));
-    exec();
+    Modals::run(*this, [this] { accept(); });
 }
 
 }  // namespace kestora::gui

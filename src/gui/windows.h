@@ -23,7 +23,10 @@ public:
     Binder binder;
     // Closing by the window system (close box, Escape) runs this instead.
     std::function<void()> onCloseRequest;
+    // The answer taken when the program ends; unset: as by the close box.
+    std::function<void()> onCautiousClose;
     void closeFromCore() { QDialog::done(0); }
+    void closeCautiously();
 
 protected:
     void reject() override;
@@ -56,6 +59,9 @@ public:
     // Lays out title, text and the visible buttons of the view.
     void present(const DialogView& view);
     void closeFromOutside();
+    // The button taken when nobody answers (1-based): the view's own, else
+    // the second of two or three, the single OK.
+    static int cautiousAnswer(const DialogView& view);
     QLabel* Naslov;
     QPlainTextEdit* tekst;
     std::vector<QPushButton*> buttons;  // Button1, Button2, BtnErrOk, BtnErrStop, BtnRepeat, BtnOK

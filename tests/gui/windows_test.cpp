@@ -1,10 +1,12 @@
 // Window tests: the real windows, offscreen, clicked as an operator would.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 #include <functional>
 
 #include "base/cp1251.h"
+#include "base/models.h"
 #include "demo.h"
 #include "gui_front_end.h"
 #include "screenshots.h"
@@ -60,6 +63,125 @@ W* child(QWidget* parent, const char* name) {
     return w;
 }
 
+// What is open when the program is told to end, opened from inside the event
+// loop as the operator or a conversation opens it. It adds each answer a
+// dialog or box got, or what a window left behind once it closed.
+using Opener = std::function<void(GuiFrontEnd&, QList<int>& answers)>;
+
+struct OpenAtSignal {
+    const char* name;
+    int model;
+    int signo;
+    Opener open;                           // null: the main window alone
+    const char* onTop;                     // the class of the modal window on top when the signal comes
+    std::function<void(QWidget*)> before;  // what the operator had begun in it
+    QList<int> expected;
+};
+
+void click(QWidget* parent, const char* name) { QTest::mouseClick(child(parent, name), Qt::LeftButton); }
+
+// A window from the main window's buttons (after Stop); left: what it left
+// behind once closed.
+Opener window(const char* button, std::function<int(GuiFrontEnd&)> left = nullptr) {
+    return [button, left](GuiFrontEnd& fe, QList<int>& answers) {
+        click(fe.form1(), "BtnStart1");
+        click(fe.form1(), button);
+        if (left) answers << left(fe);
+    };
+}
+
+// The bridge asks through its operator port, as the traffic log sees it.
+Opener ask(std::function<int(OperatorPort&)> question) {
+    return [question](GuiFrontEnd& fe, QList<int>& answers) {
+        fe.app().entry([&] { answers << question(*fe.app().ports.op); });
+    };
+}
+
+Opener tell(std::function<void(OperatorPort&)> what) {
+    return [what](GuiFrontEnd& fe, QList<int>&) { fe.app().entry([&] { what(*fe.app().ports.op); }); };
+}
+
+Opener dialog(ButtonSet set, std::vector<std::string> buttons, int cautious = 0) {
+    return ask([=](OperatorPort& op) { return op.showDialog({"GRESKA", "Nema odgovora.", set, buttons, cautious}); });
+}
+
+Opener choice() { return dialog(ButtonSet::Choice, {"Nastavi", "Zaustavi", "Ponovi"}); }
+Opener confirmation() { return dialog(ButtonSet::Confirm, {"U redu", "Otkaz"}); }
+
+// The second opens once the first has closed (when the program already ends).
+Opener then(Opener first, Opener second) {
+    return [first, second](GuiFrontEnd& fe, QList<int>& answers) {
+        first(fe, answers);
+        second(fe, answers);
+    };
+}
+
+// Once the window is up, the bridge asks inside it; then whether the window
+// was still open (the innermost closes first, the window after it).
+Opener over(Opener window, Opener inside) {
+    return [window, inside](GuiFrontEnd& fe, QList<int>& answers) {
+        whenModal<CoreDialog>([&fe, &answers, inside](CoreDialog* w) {
+            inside(fe, answers);
+            answers << w->isVisible();
+        });
+        window(fe, answers);
+    };
+}
+
+void renameFirstArticle(QWidget* w) {
+    QAbstractItemModel* m = qobject_cast<TfrmArt*>(w)->DBGrid1->model();
+    m->setData(m->index(0, ArticleGrid::NAZIV), QString("SIGNAL"), Qt::EditRole);
+}
+
+int firstArticleRenamed(GuiFrontEnd& fe) {
+    ArticleTable saved;
+    saved.load(fe.app().workdir / "artikli.dat");
+    saved.first();
+    return saved.current().NAZIV == "SIGNAL";
+}
+
+void typeCashRegisterNumber(QWidget* w) {
+    auto* edit = child<QLineEdit>(w, "EdtBroj");
+    edit->clear();
+    QTest::keyClicks(edit, "555");
+}
+
+int runningCashRegisterNumber(GuiFrontEnd& fe) { return std::stoi(fe.app().Form1.IbfmText); }
+
+const std::vector<OpenAtSignal>& openAtSignal() {
+    const auto articles = window("BitBtn1", firstArticleRenamed);
+    const auto konfig = window("BtnKonfig", runningCashRegisterNumber);
+    static const std::vector<OpenAtSignal> cases{
+        // The articles window closes as by its close box: the edit is saved.
+        {"articles window", 1, SIGTERM, articles, "kestora::gui::TfrmArt", renameFirstArticle, {1}},
+        {"articles window on the printer", 4, SIGINT, articles, "kestora::gui::TfrmArt", renameFirstArticle, {1}},
+        {"reports window", 4, SIGTERM, window("BtnIzvestaji"), "kestora::gui::TfrmIzvestaji", nullptr, {}},
+        // The configuration window has no close box: OTKAZ, the edit dropped.
+        {"configuration window", 1, SIGTERM, konfig, "kestora::gui::TFrmKonf", typeCashRegisterNumber, {123456}},
+        {"configuration window, model 5", 5, SIGINT, konfig, "kestora::gui::TFrmKonf", typeCashRegisterNumber,
+         {123456}},
+        {"confirmation: Otkaz", 1, SIGTERM, confirmation(), "kestora::gui::TDialog", nullptr, {2}},
+        {"choice: Zaustavi", 5, SIGTERM, choice(), "kestora::gui::TDialog", nullptr, {2}},
+        {"choice with its own cautious button", 1, SIGINT,
+         dialog(ButtonSet::Choice, {"Odstampan", "Greska", "Ponovo"}, 3), "kestora::gui::TDialog", nullptr, {3}},
+        {"single OK", 1, SIGTERM, dialog(ButtonSet::OkOnly, {"OK"}), "kestora::gui::TDialog", nullptr, {1}},
+        {"choice over the reports window, a confirmation after it", 4, SIGTERM,
+         over(window("BtnIzvestaji"), then(choice(), confirmation())), "kestora::gui::TDialog", nullptr, {2, 2, 1}},
+        {"choice over the articles window", 1, SIGINT, over(window("BitBtn1"), choice()), "kestora::gui::TDialog",
+         nullptr, {2, 1}},
+        {"yes/no box: Ne", 1, SIGTERM,
+         ask([](OperatorPort& op) { return int(op.askYesNo("Pitanje", "?", "Da", "Ne")); }), "QMessageBox", nullptr,
+         {0}},
+        {"error box", 1, SIGTERM, tell([](OperatorPort& op) { op.showError("x"); }), "QMessageBox", nullptr, {}},
+        {"instructions", 1, SIGTERM, tell([](OperatorPort& op) { op.showInstructions("Uputstvo", {}); }),
+         "kestora::gui::TUputstvo", nullptr, {}},
+        {"file dialog: cancelled", 1, SIGTERM,
+         ask([](OperatorPort& op) { return int(op.chooseFile(true, "Upis u fajl", "a.txt").size()); }), "QFileDialog",
+         nullptr, {0}},
+        {"the main window alone", 5, SIGINT, nullptr, nullptr, nullptr, {}},
+    };
+    return cases;
+}
 }  // namespace
 
 class WindowsTest : public QObject {
@@ -76,6 +198,12 @@ class WindowsTest : public QObject {
             << "/Arhiva\nDuzina=33\nPort=1\nModel=" << model
             << "\nIBFM=123456\nKonekcija=0\nIP=\nZaokruzi=0\nTray=0\nIsprazniBonFolder=1\n"
             << extra << "[Portovi]\nCOM1=" << pty.slave << "\n";
+    }
+
+    void writeArticle() {
+        ArticleTable t;
+        t.append({"0000000000007", 7, "", utf8ToCp1251("ХЛЕБ"), 45.0, 2});
+        t.save(dir.path().toStdString() + "/artikli.dat");
     }
 
     std::unique_ptr<GuiFrontEnd> startBridge(int model) {
@@ -294,6 +422,62 @@ private slots:
         QCOMPARE(cp1251ToUtf8(fe->app().setArtikli.current().NAZIV), std::string("ХЛЕБ"));
         QCOMPARE(editAndLeave("close box"), std::string("ХЛЕБ ЦРНИ"));
         QVERIFY2(!syncShown, "model 1 has no clock to take");
+    }
+
+    void signalEndsTheProgramWhateverIsOpen_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < openAtSignal().size(); ++i)
+            QTest::newRow(openAtSignal()[i].name) << static_cast<int>(i);
+    }
+
+    // SIGTERM or SIGINT ends the program's event loop whatever is open: each
+    // window and dialog takes its cautious answer, and the main window's
+    // closing runs, its question answered "Ne".
+    void signalEndsTheProgramWhateverIsOpen() {
+        QFETCH(int, row);
+        const OpenAtSignal& c = openAtSignal()[static_cast<std::size_t>(row)];
+        writeArticle();
+        const QString log = dir.filePath("kestora.log");
+        QFile::remove(log);
+        auto fe = startBridge(c.model);
+
+        QList<int> answers;
+        if (c.open) QTimer::singleShot(0, [&] { c.open(*fe, answers); });
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (c.onTop && !(top && top->isVisible() && top->inherits(c.onTop))) return;
+            poll.stop();
+            if (c.before) c.before(top);
+            ::raise(c.signo);
+        });
+        poll.start();
+        // A generous wait; what still runs when it is over sets the exit code
+        // again, hence the flag.
+        bool waitedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&waitedOut] {
+            waitedOut = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(10000);
+
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY2(!waitedOut, "the program did not end within 10 s");
+        QVERIFY(fe->app().Form1.closed());
+        QVERIFY(!QApplication::activeModalWidget());
+        for (const WindowState* w : {&fe->app().frmArt.window, &fe->app().FrmKonf.window,
+                                     &fe->app().frmIzvestaji.window, &fe->app().Dialog.window})
+            QVERIFY(!w->showing);
+        QCOMPARE(answers, c.expected);
+        fe.reset();
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.contains("question \"Potvrda!\" answered: Ne"), modelInfo(c.model).asksLeavePrinterMode);
+        QVERIFY(!text.contains("answered: Da"));
     }
 
     void everyWindowHasAScreenshot() {
