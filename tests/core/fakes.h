@@ -113,6 +113,7 @@ public:
         return next() == 1;
     }
     void showError(const std::string& t) override { shown.push_back({"error", "", t, {"OK"}}); }
+    void notify(const std::string& text) override { notes.push_back(text); }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override {
         shown.push_back({save ? "save" : "open", caption, proposed, {}});
         if (files.empty()) return "";
@@ -128,6 +129,7 @@ public:
     // Runs while a dialog is up, before it answers (e.g. close it from outside).
     std::function<void()> whileShown;
     std::vector<Shown> shown;
+    std::vector<std::string> notes;  // the lines for standard error
     int closedFromOutside = 0;
 
 private:

@@ -12,6 +12,16 @@ namespace kestora {
 namespace {
 constexpr const char* kPortError = "Problem u otvaranju porta.";
 constexpr const char* kConnectError = "Problem u uspostavljanju konekcije! Proverite kablove";
+
+// Why path is no usable folder; empty when it is one.
+std::string folderProblem(const std::string& path) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory) return "";
+    if (type == std::filesystem::file_type::not_found) return "does not exist";
+    if (ec) return "cannot be looked at (" + ec.message() + ")";
+    return "is not a folder";
+}
 }  // namespace
 
 void MainForm::setCaptions() {
@@ -49,23 +59,7 @@ void MainForm::FormActivate() {
     window.caption = kProductCaption;
     app_.uputstvo.window.caption = kProductCaption;
     // 6. Configuration into the controls and the run-time copies.
-    ConfigRecord record = ConfigRecord::builtIn();
-    try {
-        record = app_.configFile.load();
-    } catch (const std::exception& e) {
-        app_.ports.op->showError(e.what());  // the built-in record serves
-    }
-    app_.traffic.open(app_.workdir / kTrafficLogFileName, app_.configFile.trafficLog());
-    app_.traffic.write("started: model " + std::to_string(record.Model.value_or(0)) + ", working folder " +
-                       app_.workdir.string());
-    app_.FrmKonf.load(record);
-    if (record.Duzina) NameLength = *record.Duzina;
-    IpText = record.IP;
-    IbfmText = record.IBFM;
-    if (record.Port) PortText = std::to_string(*record.Port);
-    // An unknown model number would leave every model rule without a device;
-    // the run-time model follows the model list, as its control does.
-    if (record.Model && validModel(*record.Model)) Model = *record.Model;
+    loadConfiguration();
     app_.link.setPortNameFrom(PortText);
     app_.sync();
 
@@ -77,6 +71,7 @@ void MainForm::FormActivate() {
         } catch (const std::exception& e) {
             BtnStart.enabled = BitBtn1.enabled = BtnIzvestaji.enabled = false;
             app_.ports.op->notify(e.what());
+            sayPortWithoutFile();
             app_.link.failedToOpen(e.what(), false);
             activationWaitsForLink_ = true;
             app_.showInstructions();
@@ -101,6 +96,26 @@ void MainForm::FormActivate() {
         }
     }
     finishActivation();
+}
+
+void MainForm::loadConfiguration() {
+    ConfigRecord record = ConfigRecord::builtIn();
+    try {
+        record = app_.configFile.load();
+    } catch (const std::exception& e) {
+        app_.ports.op->showError(e.what());  // the built-in record serves
+    }
+    // An unknown model number would leave every model rule without a device;
+    // the run-time model follows the model list, as its control does.
+    if (record.Model && validModel(*record.Model)) Model = *record.Model;
+    app_.traffic.open(app_.workdir / kTrafficLogFileName, app_.configFile.trafficLog());
+    app_.traffic.write("started: model " + std::to_string(Model) + ", working folder " + app_.workdir.string());
+    for (const std::string& fault : app_.configFile.faults()) app_.op.notifyOnly(fault);
+    app_.FrmKonf.load(record);
+    if (record.Duzina) NameLength = *record.Duzina;
+    IpText = record.IP;
+    IbfmText = record.IBFM;
+    if (record.Port) PortText = std::to_string(*record.Port);
 }
 
 void MainForm::linkBack() {
@@ -148,6 +163,7 @@ bool MainForm::openSerialForAction() {
         app_.link.openSerial();
     } catch (const std::exception& e) {
         app_.ports.op->notify(e.what());
+        sayPortWithoutFile();
         app_.notice("GRESKA", kPortError, ButtonSet::Confirm);
         return false;
     }
@@ -163,6 +179,33 @@ bool MainForm::connectTcpForAction() {
         return false;
     }
     return true;
+}
+
+// The dialog names no folder; the operator's log names each with its key.
+bool MainForm::foldersFound() {
+    const KonfigForm& k = app_.FrmKonf;
+    const std::pair<const Edit*, const char*> folders[] = {{&k.EdtTraceBon, "receipt folder Bon"},
+                                                           {&k.EdtTraceToCam, "command folder Komanda"},
+                                                           {&k.EdtTraceFromCam, "error folder Greska"},
+                                                           {&k.EdtTraceArh, "archive folder Arhiva"}};
+    bool found = true;
+    for (const auto& [edit, what] : folders)
+        if (const std::string why = folderProblem(edit->text); !why.empty()) {
+            app_.op.notifyOnly(std::string(what) + "=" + edit->text + " " + why);
+            found = false;
+        }
+    return found;
+}
+
+// The serial adapter's reasons advise [Portovi] in Konfiguracija.dat; without
+// that file the port is the built-in one, and that is said.
+void MainForm::sayPortWithoutFile() {
+    const ConfigFile& config = app_.configFile;
+    if (config.found()) return;
+    const std::string& port = app_.link.ComPortName;
+    app_.op.notifyOnly("the port " + port + " is " + config.devicePathFor(port) + " by default: there is no " +
+                       kConfigFileName + " in " + app_.workdir.string() +
+                       " (the configuration window writes one; [Portovi] " + port + "=<device> in it names another device)");
 }
 
 void MainForm::BtnStartClick() {
@@ -186,12 +229,9 @@ void MainForm::BtnStartClick() {
             return;
         }
     // 5. The four folders exist.
-    for (const Edit* e : {&k.EdtTraceBon, &k.EdtTraceToCam, &k.EdtTraceFromCam, &k.EdtTraceArh}) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(e->text, ec)) {
-            app_.notice("Greska !!!", "Nisu nadjeni svi potrebni direktorijumi!!!", ButtonSet::Confirm);
-            return;
-        }
+    if (!foldersFound()) {
+        app_.notice("Greska !!!", "Nisu nadjeni svi potrebni direktorijumi!!!", ButtonSet::Confirm);
+        return;
     }
     // The name length must be a whole number before the bridge runs; a
     // running bridge without a folder timer would wait for nothing.

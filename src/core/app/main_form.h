@@ -107,6 +107,9 @@ private:
     void finishActivation();     // activation's steps from the model's buttons on
     bool activationWaitsForLink_ = false;
     bool connectTcpForAction();  // "Problem u uspostavljanju konekcije! ..." on failure
+    void loadConfiguration();    // activation step 6
+    bool foldersFound();         // each folder setting naming no folder is said
+    void sayPortWithoutFile();
     void fillTrayIcon();
     App& app_;
     bool activated_ = false;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ini_file.h"
 
@@ -41,8 +42,15 @@ public:
 
     // Reads the file; a missing file gives the built-in record. Keys that are
     // missing keep their built-in value. Throws PlatformError when the file
-    // exists but cannot be read.
+    // exists but cannot be read. Never writes the file.
     ConfigRecord load();
+    // What the last load found wrong, one line each for whoever looks after
+    // the bridge: the file missing or empty, a line not read, a key missing,
+    // a value that is not used (the file, the key, the value and what is
+    // expected). Empty for a sound file.
+    const std::vector<std::string>& faults() const { return faults_; }
+    // The file was there at the last load (or has been saved since).
+    bool found() const { return found_; }
     // Writes the record, keeping every other section and key of the file.
     void save(const ConfigRecord& record);
 
@@ -56,8 +64,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void check(const ConfigRecord& builtIn);
     std::filesystem::path path_;
     IniFile ini_;
+    std::vector<std::string> faults_;
+    bool found_ = false;
 };
 
 }  // namespace kestora

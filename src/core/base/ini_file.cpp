@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "base/ports.h"
 #include "base/text.h"
@@ -25,10 +26,12 @@ IniFile IniFile::load(const std::filesystem::path& path) {
 
 IniFile IniFile::parse(const std::string& content) {
     IniFile ini;
-    std::istringstream in(content);
+    // Windows editors save UTF-8 with a byte-order mark; it is not part of the first line.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(content.starts_with(kBom) ? content.substr(kBom.size()) : content);
     std::string line;
     Section* current = nullptr;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
@@ -42,7 +45,10 @@ IniFile IniFile::parse(const std::string& content) {
             continue;
         }
         const auto eq = t.find('=');
-        if (eq == std::string::npos || !current) continue;
+        if (eq == std::string::npos || !current) {
+            ini.strays_.push_back({number, t, in.eof()});
+            continue;
+        }
         const std::string key = trim(t.substr(0, eq));
         const std::string value = trim(t.substr(eq + 1));
         ini.set(current->name, key, value);

@@ -18,6 +18,13 @@ public:
     std::optional<std::string> get(const std::string& section, const std::string& key) const;
     void set(const std::string& section, const std::string& key, const std::string& value);
     std::vector<std::string> keys(const std::string& section) const;
+    bool hasSection(const std::string& section) const { return find(section) != nullptr; }
+
+    // A line parse could not place: neither blank, a comment, a [section]
+    // nor a key=value under one. number counts from 1; unended: the content
+    // stops in it without a line end, as a file cut short does.
+    struct Stray { int number; std::string text; bool unended; };
+    const std::vector<Stray>& strays() const { return strays_; }
 
     std::string serialize() const;
     // Writes a temporary file beside path, flushes it and renames it over
@@ -30,6 +37,7 @@ private:
     Section* find(const std::string& name);
     const Section* find(const std::string& name) const;
     std::vector<Section> sections_;
+    std::vector<Stray> strays_;
 };
 
 }  // namespace kestora
