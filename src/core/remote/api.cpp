@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 
 #include "app/app.h"
 #include "base/durable_file.h"
@@ -301,6 +302,11 @@ HttpReply Api::answer(const HttpRequest& r, const std::string& id) {
     if (!n || !o || !o->count("button") || o->at("button").kind != json::Value::Number)
         return error(400, "the body is {\"button\": n}");
     const long long button = o->at("button").number;
+    // Out of int's range they are no question's and no button's (cut to an
+    // int, 4294967297 would be button 1).
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    if (button < 1 || button > kMax) return error(400, "no button " + std::to_string(button));
+    if (*n < 1 || *n > kMax) return error(409, "question " + id + " is not waiting");
     switch (app_.loggedOperator.answer(static_cast<int>(*n), static_cast<int>(button), "HTTP")) {
     case LoggedOperator::Remote::Taken: return ok(200, json::object({{"id", json::num(*n)}, {"button", json::num(button)}}));
     case LoggedOperator::Remote::BadButton: return error(400, "no button " + std::to_string(button));
@@ -374,6 +380,7 @@ void Api::settleUnfinished() {
         const std::string stem = stemOf(r.name);
         const fs::path err = fs::path(s.errorFolder()) / errName(r.name, !r.command);
         if (fs::exists(err, ec)) {
+            r.archive = err.string();  // as a refusal seen live says
             std::ifstream in(fs::path(s.errorFolder()) / opisName(r.name, !r.command), std::ios::binary);
             r.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             r.state = r.errors.find("prekinut") != std::string::npos ? "interrupted" : "refused";
@@ -402,18 +409,28 @@ std::string Api::nextReceiptName() {
     const Settings& s = app_.settings;
     const LocalDateTime now = app_.ports.clock->now();
     const fs::path today = fs::path(s.archiveFolder()) / datedFolderName(now.year, now.month, now.day);
-    std::vector<std::string> archived;
-    std::error_code ec;
-    for (fs::directory_iterator it(today, ec), end; !ec && it != end; it.increment(ec))
-        archived.push_back(it->path().filename().string());
+    const auto list = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> archived = list(today), waiting = list(s.receiptFolder());
     for (int tries = 0; tries < 100000; ++tries) {
         const long long n = keys_->nextNumber() % 100000;
         if (n == 0) continue;
         char stem[8];
         std::snprintf(stem, sizeof stem, "%05lld", n);
         const std::string name = std::string(stem) + ".bon";
-        const bool used = fs::exists(fs::path(s.receiptFolder()) / name, ec) ||
-                          fs::exists(fs::path(s.errorFolder()) / (std::string(stem) + ".err"), ec) ||
+        std::error_code ec;
+        // A waiting file with the same first five characters (00001.BON,
+        // 00001a.bon) would share our archive and error names; the last
+        // receipt's name is one intake does not take again.
+        const bool used = fs::exists(fs::path(s.errorFolder()) / (std::string(stem) + ".err"), ec) ||
+                          app_.receipt.BonFileName == name ||
+                          std::any_of(waiting.begin(), waiting.end(),
+                                      [&](const std::string& w) { return w.rfind(stem, 0) == 0; }) ||
                           std::any_of(archived.begin(), archived.end(),
                                       [&](const std::string& a) { return a.rfind(std::string(stem) + ".", 0) == 0; });
         if (!used) return name;

@@ -13,7 +13,11 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     if (n == 0 || i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    if (n == 2 && b < 0xC2) return 0;  // overlong
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    const auto b1 = static_cast<unsigned char>(s[i + (n > 1 ? 1 : 0)]);
+    if (n == 2 && b < 0xC2) return 0;
+    if (n == 3 && ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0))) return 0;
+    if (n == 4 && ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90) || b > 0xF4)) return 0;
     return n;
 }
 

@@ -95,8 +95,12 @@ void KeyStore::insert(const KeyRecord& r) {
 void KeyStore::remove(const std::string& key) { Query(db_, "DELETE FROM keys WHERE key = ?1").bind(1, key).row(); }
 
 bool KeyStore::update(const KeyRecord& r) {
+    // A key whose file has reached its place keeps its answer: a later file
+    // of the same name (another program's, or a command file's usual name)
+    // is not its.
     Query q(db_, "UPDATE keys SET state = ?1, number = ?2, archive = ?3, errors = ?4, at = ?5 WHERE key ="
-                 " (SELECT key FROM keys WHERE command = ?6 AND name = ?7 ORDER BY rowid DESC LIMIT 1)");
+                 " (SELECT key FROM keys WHERE command = ?6 AND name = ?7 AND (state IN ('queued', 'printing')"
+                 " OR archive = '') ORDER BY rowid DESC LIMIT 1)");
     q.bind(1, r.state).bind(2, r.number).bind(3, r.archive).bind(4, r.errors).bind(5, r.at);
     q.bind(6, r.command ? 1LL : 0LL).bind(7, r.name).row();
     return sqlite3_changes(db_.handle()) > 0;

@@ -35,7 +35,8 @@ public:
     std::optional<KeyRecord> find(const std::string& key) const;
     void insert(const KeyRecord& r);
     void remove(const std::string& key);
-    // The record of the newest key for this file, moved on to a new state.
+    // The record of the newest key for this file whose file has not reached
+    // its place yet, moved on to a new state.
     bool update(const KeyRecord& r);
     std::optional<KeyRecord> byName(bool command, const std::string& name) const;
     std::vector<KeyRecord> recent(int count) const;
