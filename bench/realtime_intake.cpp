@@ -10,6 +10,9 @@
 //     the rename to its first frame on the line;
 //   - twenty receipts dropped at once: from the first rename until the last
 //     file is archived, against the sum of their floors;
+//   - the same receipt posted over HTTP, until it is archived and until a
+//     long poll of its key answers "printed"; status requests a second; and
+//     receipts dropped into the folder while a page polls as a browser does;
 //   - the bridge's CPU while idle, with empty folders and with 1000 unrelated
 //     files in each input folder.
 //
@@ -28,14 +31,19 @@
 // here, so its frames can be matched with the renames.
 //
 //   realtime_intake [--kestora PATH] [--idle-seconds N] [--singles N] [--batch N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <termios.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "process.h"
 #include "shop_folder.h"
@@ -238,6 +246,42 @@ std::vector<double> simulatorOverhead(std::vector<double>& logged) {
     return out;
 }
 
+// The bridge's HTTP port for this run.
+const int kHttpPort = 20000 + ::getpid() % 20000;
+
+// One request on a fresh connection; the whole answer (head and body).
+std::string http(const std::string& method, const std::string& path, const std::string& body = {},
+                 const std::string& key = {}) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(kHttpPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        if (!key.empty()) req += "Idempotency-Key: " + key + "\r\n";
+        req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        for (std::size_t sent = 0; sent < req.size();) {
+            const ssize_t n = ::send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        // The server may keep the connection: read the head, then its body's length.
+        char buf[8192];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+            out.append(buf, static_cast<std::size_t>(n));
+            const auto head = out.find("\r\n\r\n");
+            if (head == std::string::npos) continue;
+            const auto cl = out.find("Content-Length: ");
+            const std::size_t length = cl < head ? std::stoul(out.substr(cl + 16)) : 0;
+            if (out.size() >= head + 4 + length) break;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 // utime + stime of a process, in seconds.
 double cpuSeconds(pid_t pid) {
     std::istringstream in(kestora::test::slurp("/proc/" + std::to_string(pid) + "/stat"));
@@ -255,7 +299,8 @@ public:
     explicit Shop(const std::string& kestoraBin) : dir(kestora::test::shopFolder()), device(deviceArgs(dir)) {
         kestora::test::writeShopConfig(dir, kModel, device.place());
         bridge = std::make_unique<Process>(
-            std::vector<std::string>{kestoraBin, "--headless", "--no-set-clock", "--workdir", dir.string()});
+            std::vector<std::string>{kestoraBin, "--headless", "--no-set-clock", "--workdir", dir.string(), "--http",
+                                     "127.0.0.1:" + std::to_string(kHttpPort)});
     }
     ~Shop() {
         bridge->signal(SIGTERM);
@@ -440,6 +485,70 @@ int main(int argc, char** argv) {
               << stepsMs.size() / std::max(1, singles) << " a receipt)\n"
               << "  from the end of the receipt (0x1C) to the file in the archive: median " << fixed(toArchive.median, 2)
               << " ms (min " << fixed(toArchive.min, 2) << ", max " << fixed(toArchive.max, 2) << ")\n"
+              << std::flush;
+
+    // Over HTTP: posted, then archived; and a long poll of its key.
+    std::vector<double> httpRatios, polledMs, httpFloorsMs;
+    for (int k = 1; k <= singles / 2; ++k) {
+        shop.idle(std::uniform_int_distribution<>(50, 150)(rng));
+        const std::string key = "bench-" + std::to_string(k);
+        const std::int64_t t0 = nowUs();
+        if (http("POST", "/api/v1/receipts", receiptText(200 + k), key).find(" 202 ") == std::string::npos) {
+            std::cerr << "receipt " << key << " was not taken over HTTP\n";
+            return 1;
+        }
+        const auto done = shop.archived(1);
+        const std::string polled = http("GET", "/api/v1/receipts/" + key + "?wait=30");
+        const std::int64_t t1 = nowUs();
+        if (done.empty() || polled.find("\"state\":\"printed\"") == std::string::npos) {
+            std::cerr << "receipt " << key << " was not printed: " << polled << "\n";
+            return 1;
+        }
+        shop.idle(5);
+        const double floor = floorUs(shop.device.traffic, t0, done[0]);
+        httpRatios.push_back(static_cast<double>(done[0] - t0) / floor);
+        httpFloorsMs.push_back(floor / 1000);
+        polledMs.push_back(static_cast<double>(t1 - t0) / 1000);
+    }
+    const Stats hr = stats(httpRatios), hp = stats(polledMs), hf = stats(httpFloorsMs);
+    std::cout << "one receipt over HTTP (" << singles / 2 << " times): POST to archived / floor median " << fixed(hr.median, 3)
+              << " (min " << fixed(hr.min, 3) << ", max " << fixed(hr.max, 3) << "); POST to the long poll's \"printed\" "
+              << "median " << fixed(hp.median, 1) << " ms against a floor of " << fixed(hf.median, 1) << " ms\n"
+              << std::flush;
+    {
+        const auto start = Clock::now();
+        int n = 0;
+        while (Clock::now() - start < std::chrono::seconds(2)) {
+            if (http("GET", "/api/v1/status").find(" 200 ") == std::string::npos) break;
+            ++n;
+            if (n % 50 == 0) shop.pump();
+        }
+        const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+        std::cout << "status over HTTP, one connection each: " << fixed(n / secs, 0) << " requests a second\n" << std::flush;
+    }
+    // Folder receipts while a page polls its three resources every 700 ms.
+    std::atomic<bool> polling{true};
+    std::thread page([&] {
+        while (polling) {
+            for (const char* r : {"/api/v1/status", "/api/v1/receipts", "/api/v1/log"}) http("GET", r);
+            for (int i = 0; i < 70 && polling; ++i) ::usleep(10000);
+        }
+    });
+    std::vector<double> pageRatios;
+    for (int k = 1; k <= singles / 2; ++k) {
+        shop.write(300 + k);
+        shop.idle(std::uniform_int_distribution<>(50, 150)(rng));
+        const std::int64_t t0 = shop.drop(300 + k);
+        const auto done = shop.archived(1);
+        if (done.empty()) break;
+        shop.idle(5);
+        pageRatios.push_back(static_cast<double>(done[0] - t0) / floorUs(shop.device.traffic, t0, done[0]));
+    }
+    polling = false;
+    page.join();
+    const Stats pr = stats(pageRatios);
+    std::cout << "one receipt with the page open and polling (" << pageRatios.size() << " times): wall/floor median "
+              << fixed(pr.median, 3) << " (max " << fixed(pr.max, 3) << ")\n"
               << std::flush;
 
     // All at once.

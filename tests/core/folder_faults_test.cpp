@@ -111,21 +111,25 @@ TEST(BrokenArchive, PrintedReceiptsAreHeldAndArchivedOnceTheFolderIsBack) {
 }
 
 // A bridge restarted while a printed receipt waits for its move finds it
-// on disk: archived under its number without a question, never printed.
+// on disk: archived under its number without a question, never printed,
+// and not deleted by a Start that empties the receipt folder.
 TEST(BrokenArchive, ARestartArchivesAHeldReceiptWithoutAQuestion) {
     SimBench b(1);
+    b.writeConfig(slurp(b.dir.path / "Konfiguracija.dat") + "IsprazniBonFolder=2\n");
     b.drop("00017.bon", receipt({kHleb}));
+    b.drop("00018.bon", receipt({kHleb}));  // a stale one, deleted at Start
     ReceiptRecord(b.dir.path / "RacunUToku.dat").sent(b.folder("Bon") / "00017.bon", {"00017.bon", 0, 0, 2, 3, true, 7});
     {
         PendingMoves kept(b.dir.path / kPendingMovesFileName);
         std::error_code ec;
-        ASSERT_TRUE(kept.add({true, "00017.bon", 0, 0, false, "00017.42.bon", 42}, b.folder("Bon") / "00017.bon", ec));
+        ASSERT_TRUE(kept.add({true, "00017.bon", 0, 0, false, "00017.42.bon", 42, "", false}, b.folder("Bon") / "00017.bon", ec));
     }
     fs::remove(b.dir.path / "RacunUToku.dat");  // settled before the stop
     b.start();
     b.article(5, kHleb.code, kHleb.name, kHleb.cents, kHleb.tax);
     b.run(3000);
     EXPECT_TRUE(fs::exists(b.archive() / "00017.42.bon"));
+    EXPECT_FALSE(fs::exists(b.folder("Bon") / "00018.bon"));
     EXPECT_TRUE(b.sim.journal().ofKind("receipt").empty());
     EXPECT_TRUE(std::none_of(b.op.shown.begin(), b.op.shown.end(), [](const Shown& s) { return s.title == "Prekinut racun"; }));
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "process.h"
 #include "shop_folder.h"
@@ -44,6 +45,8 @@ class BrokenArchive : public ::testing::TestWithParam<Breakage> {};
 TEST_P(BrokenArchive, EveryReceiptPrintsOnceAndIsArchivedWhenTheFolderIsBack) {
     Shop shop(1);
     const fs::path& dir = shop.dir;
+    // Start empties the receipt folder: the held receipts must survive it.
+    std::ofstream(dir / "Konfiguracija.dat", std::ios::app) << "IsprazniBonFolder=2\n";
     Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
     kestora.closeInput();
     ::sleep(1);  // running: broken afterwards
@@ -80,9 +83,17 @@ TEST_P(BrokenArchive, EveryReceiptPrintsOnceAndIsArchivedWhenTheFolderIsBack) {
     EXPECT_EQ(again.wait(), 0);
     EXPECT_EQ(printed(), 3);
     EXPECT_EQ(again.output.find("Prekinut racun"), std::string::npos) << again.output;
-    EXPECT_TRUE(fs::exists(today(dir) / "998.b.2.bon"));
-    EXPECT_TRUE(fs::exists(today(dir) / "999.b.3.bon"));
-    EXPECT_TRUE(fs::exists(today(dir) / "1000..1.bon"));
+    // Each under its own number (the order they were taken in may vary).
+    std::vector<std::string> archived;
+    for (const auto& e : fs::directory_iterator(today(dir))) archived.push_back(e.path().filename().string());
+    std::sort(archived.begin(), archived.end());
+    ASSERT_EQ(archived.size(), 3u);
+    std::set<std::string> numbers;
+    for (const std::string& a : archived) numbers.insert(a.substr(6, a.size() - 10));
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3"})) << ::testing::PrintToString(archived);
+    EXPECT_EQ(archived[0].substr(0, 5), "1000.");
+    EXPECT_EQ(archived[1].substr(0, 5), "998.b");
+    EXPECT_EQ(archived[2].substr(0, 5), "999.b");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -242,15 +242,17 @@ void MainForm::BtnStartClick() {
     }
     // 6. Files already in the receipt folder.
     const std::string& bon = k.EdtTraceBon.text;
+    // A printed receipt waiting for its archive stays.
+    const auto held = [this](const std::string& name) { return app_.moves.held(true, name); };
     switch (k.CBIsprazniBonFolder.itemIndex) {
-        case 1: ObrisiSadrzajBonFoldera(bon); break;
+        case 1: ObrisiSadrzajBonFoldera(bon, held); break;
         case 2:
-            if (!IsEmpty(bon) &&
+            if (!IsEmpty(bon, held) &&
                 app_.ports.op->askYesNo("Potvrda!",
                                         "U folderu za racune pronadjene su datoteke sa racunima. "
                                         "Da li zelite da obrisete ove datoteke?",
                                         "Da", "Ne"))
-                ObrisiSadrzajBonFoldera(bon);
+                ObrisiSadrzajBonFoldera(bon, held);
             break;
         default: break;
     }

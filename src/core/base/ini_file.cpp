@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/durable_file.h"
 #include "base/ports.h"
 #include "base/text.h"
 
@@ -106,28 +107,12 @@ std::string IniFile::serialize() const {
     return out;
 }
 
+// Written whole under a fresh name and renamed: a link planted under the
+// file's name (or the old ".tmp" name) is never followed.
 void IniFile::saveAtomically(const std::filesystem::path& path) const {
-    const std::string data = serialize();
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    const auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        throw PlatformError(std::string(what) + " " + path.string() + ": " + reason);
-    };
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("Ne mogu da upisem");
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            fail("Ne mogu da upisem");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) fail("Ne mogu da upisem");
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("Ne mogu da zamenim");
+    std::error_code ec;
+    if (!durable::writeFile(path, serialize(), ec))
+        throw PlatformError("Ne mogu da upisem " + path.string() + ": " + ec.message());
 }
 
 }  // namespace kestora

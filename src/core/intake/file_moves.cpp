@@ -7,20 +7,22 @@ namespace kestora {
 
 namespace fs = std::filesystem;
 
-void ObrisiSadrzajBonFoldera(const std::string& folder) {
+void ObrisiSadrzajBonFoldera(const std::string& folder, const std::function<bool(const std::string&)>& keep) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
+        if (keep && keep(it->path().filename().string())) continue;
         // Only files are deleted; a sub-folder stays, like any entry whose
         // deletion fails.
         if (!it->is_directory(ignored)) fs::remove(it->path(), ignored);
     }
 }
 
-bool IsEmpty(const std::string& folder) {
+bool IsEmpty(const std::string& folder, const std::function<bool(const std::string&)>& keep) {
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    return ec || it == fs::directory_iterator();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!keep || !keep(it->path().filename().string())) return false;
+    return true;
 }
 
 std::string datedFolderName(int year, int month, int day) {
@@ -176,11 +178,11 @@ void FileMoves::reportNotMoved(const std::string& name, const fs::path& to) {
 }
 
 void FileMoves::Prebaci(const std::string& name, int fromReceipts) {
-    move({fromReceipts != 0, name, 0, 0, false, name});
+    move({fromReceipts != 0, name, 0, 0, false, name, -1, "", false});
 }
 
 void FileMoves::PrebaciVireo(const std::string& name, int fromReceipts, long long receiptNumber) {
-    move({fromReceipts != 0, name, 0, 0, false, vireoName(name, receiptNumber), receiptNumber});
+    move({fromReceipts != 0, name, 0, 0, false, vireoName(name, receiptNumber), receiptNumber, "", false});
 }
 
 void FileMoves::PrebaciGreska(const std::string& name, int isReceipt, const std::string& text, bool interrupted) {

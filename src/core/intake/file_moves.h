@@ -16,9 +16,11 @@ namespace kestora {
 
 // Deletes every entry of the folder that can be deleted; sub-folders and
 // files that cannot be removed are left.
-void ObrisiSadrzajBonFoldera(const std::string& folder);
-// True when the folder holds no entry at all (a missing folder counts as empty).
-bool IsEmpty(const std::string& folder);
+// A printed receipt that waits for its move (keep) is never deleted.
+void ObrisiSadrzajBonFoldera(const std::string& folder, const std::function<bool(const std::string&)>& keep = {});
+// True when the folder holds no entry at all but those kept (a missing
+// folder counts as empty).
+bool IsEmpty(const std::string& folder, const std::function<bool(const std::string&)>& keep = {});
 
 // The target names.
 std::string datedFolderName(int year, int month, int day);  // "5-3-2009"
