@@ -85,7 +85,12 @@ function refresh() {
       body.appendChild(tr);
     });
   }).catch(function () {});
-  ask("/api/v1/log").then(function (lines) { text("log", lines.join("\n")); }).catch(function () {});
+  ask("/api/v1/log").then(function (lines) {
+    const log = document.getElementById("log");
+    const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+    text("log", lines.join("\n"));
+    if (atEnd) log.scrollTop = log.scrollHeight;
+  }).catch(function () {});
 }
 refresh();
 setInterval(refresh, 700);
