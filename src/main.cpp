@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <sys/prctl.h>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "gui_front_end.h"
 #include "headless_front_end.h"
 #include "http_server.h"
+#include "systemd_notify.h"
 #include "screenshots.h"
 
 namespace {
@@ -86,6 +88,9 @@ int run(const std::filesystem::path& workdir, kestora::gui::DemoDevice* device) 
     FrontEnd fe(workdir, device ? device->ports() : kestora::gui::LinkPorts{});
     if (device) device->attach(fe.runtime());
     fe.start();
+    // Ready once activation (queued first by start) has run.
+    kestora::gui::SystemdNotify systemd(fe.app());
+    QTimer::singleShot(0, &systemd, [&systemd] { systemd.ready(); });
     std::unique_ptr<kestora::http::Server> server;
     std::string why;
     if (const auto o = kestora::http::options(workdir, options.http, why))

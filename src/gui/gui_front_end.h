@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/journal_line.h"
 #include "runtime.h"
 #include "windows.h"
 
@@ -34,7 +35,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
-    void notify(const std::string& text) override { std::cerr << "kestora: " << text << std::endl; }
+    void notify(const std::string& text) override { std::cerr << stderrLine(text) << std::endl; }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
     // ViewPort
     void sync() override;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/journal_line.h"
 #include "runtime.h"
 
 namespace kestora::headless {
@@ -28,7 +29,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override;
-    void notify(const std::string& text) override { std::cerr << "kestora: " << text << std::endl; }
+    void notify(const std::string& text) override { std::cerr << stderrLine(text) << std::endl; }
     // Nobody answers once standard input has ended (a service).
     bool canAnswer() const override { return !inputClosed_ && !quitting_; }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;

@@ -51,14 +51,20 @@ App::App(const Ports& p, const fs::path& dir)
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
     sender.onReceiptFrame = [this] { recordReceiptFrame(); };
     sender.log = &traffic;
+    sender.metrics = &metrics;
+    moves.metrics = &metrics;
     moves.log = &traffic;
     intake.log = &traffic;
     commandFiles.onUnreadable = [this](const std::string& name) { intake.passOver(settings.commandFolder(), name); };
     moves.onReceiptSettled = [this](const std::string& name) { receiptRecord.left(name); };
     Form1.Timer.onTimer = [this] { intake.TimerTimer(); };
-    sender.watchdog().onTimer = [this] { dispatcher.TimerKasaTimer(); };
+    sender.watchdog().onTimer = [this] {
+        ++metrics.watchdogBreaks;
+        dispatcher.TimerKasaTimer();
+    };
     wireLinkRecovery();
     intake.onReceiptChecked = [this] {
+        metrics.receiptTaken();
         if (settings.device().printer) printer.submit();
         else conversation.submit();
     };
@@ -84,6 +90,7 @@ App::App(const Ports& p, const fs::path& dir)
 // and an activation it had stopped goes on.
 void App::wireLinkRecovery() {
     link.onLost = [this](const std::string& reason) {
+        ++metrics.linkLost;
         op.notifyOnly("link to " + link.target() + " lost: " + reason + "; it is tried again by itself");
     };
     link.onRetryFailed = [this](const std::string& reason) {

@@ -46,6 +46,8 @@ public:
 
     // kestora.log, and the operator's questions and answers written to it.
     TrafficLog traffic;
+    // Counted for monitoring.
+    Metrics metrics;
     LoggedOperator loggedOperator;
     Ports ports;
     std::filesystem::path workdir;

@@ -17,7 +17,7 @@ DialogAnswer LoggedOperator::showDialog(const DialogView& view) {
     std::string buttons;
     for (const auto& b : view.buttons) buttons += (buttons.empty() ? "" : " / ") + b;
     log_.write("dialog \"" + view.title + "\": " + oneLine(view.text) + " [" + buttons + "]");
-    waiting_.push_back({{++lastId_, view}, 0});
+    waiting_.push_back({{++lastId_, view, std::chrono::steady_clock::now()}, 0});
     DialogAnswer a = real_.showDialog(view);
     if (waiting_.back().remote) a = waiting_.back().remote;
     waiting_.pop_back();

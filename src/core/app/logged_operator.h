@@ -2,6 +2,7 @@
 // The front end's operator port with every question and its answer written
 // to the traffic log. The dialog that waits can also be answered from
 // elsewhere (over HTTP): the first answer wins, wherever it comes from.
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     struct Question {
         int id = 0;
         DialogView view;
+        std::chrono::steady_clock::time_point since;  // when it was asked
     };
     // The dialog waiting for an answer (the innermost), if any.
     std::optional<Question> question() const;

@@ -115,6 +115,7 @@ void FileMoves::move(const PendingMove& m) {
         reportNotMoved(m.name, where);
     } else if (std::string why; attempt(m, placed, why)) {
         if (log) log->write("file " + source.string() + " moved to " + placed.string());
+        if (!pending_.holds(m.fromReceipts, m.name)) count(m);
         settled(m, placed);
     } else {
         keepForLater(m, where, why);
@@ -127,6 +128,7 @@ void FileMoves::move(const PendingMove& m) {
 void FileMoves::keepForLater(const PendingMove& m, const fs::path& where, const std::string& why) {
     const fs::path source = inputFolder(m.fromReceipts) / m.name;
     const bool first = pending_.empty();
+    if (!pending_.holds(m.fromReceipts, m.name)) count(m);
     std::error_code ec;
     const bool kept = pending_.add(m, source, ec);
     op_.notifyOnly("file " + source.string() + " not moved to " + where.string() + ": " + why +
@@ -147,6 +149,12 @@ void FileMoves::settled(const PendingMove& m, const fs::path& placed) {
     pending_.remove(m.fromReceipts, m.name);
     if (m.fromReceipts && onReceiptSettled) onReceiptSettled(m.name);
     tell(m, placed, false);
+}
+
+// A receipt's outcome, once: when it is moved, or when its move is first
+// kept for later (a printed receipt is printed whether or not it moved).
+void FileMoves::count(const PendingMove& m) {
+    if (metrics && m.fromReceipts) metrics->receiptSettled(!m.toErrors, m.interrupted);
 }
 
 void FileMoves::tell(const PendingMove& m, const fs::path& placed, bool held) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/metrics.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/traffic_log.h"
@@ -71,8 +72,10 @@ public:
     // Every file moved out of an input folder, or held for a later move.
     std::function<void(const MoveOutcome&)> onMoved;
     TrafficLog* log = nullptr;
+    Metrics* metrics = nullptr;
 
 private:
+    void count(const PendingMove& m);
     // One try of a move: true when done; else why says what failed.
     bool attempt(const PendingMove& m, std::filesystem::path& placed, std::string& why);
     std::filesystem::path targetFolder(const PendingMove& m) const;

@@ -24,6 +24,10 @@ void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
         return;
     }
     echo.sent(bytes);
+    if (metrics) {
+        ++metrics->framesSent;
+        if (how.find("resent") != std::string_view::npos) ++metrics->resends;
+    }
     if (logging()) log->bytes("->", bytes.data(), bytes.size(), how);
 }
 
@@ -116,6 +120,7 @@ void Sender::completeAnswers(const std::function<void(const AnswerView&)>& route
 // (a line lost on the way would never print) or end a receipt twice.
 void Sender::deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route) {
     if (echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
+        if (metrics) ++metrics->staleAnswers;
         if (logging())
             log->bytes("stale answer dropped (the sequence byte of an earlier frame):", rx.RxBuffer.data(),
                        static_cast<std::size_t>(rx.RxLength));

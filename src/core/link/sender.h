@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/core_timer.h"
+#include "base/metrics.h"
 #include "base/settings.h"
 #include "base/traffic_log.h"
 #include "link/device_link.h"
@@ -36,6 +37,8 @@ public:
         if (log) log->write(event);
     }
     bool logging() const { return log && log->on(); }
+    // Counted for monitoring; none in tests that do not look.
+    Metrics* metrics = nullptr;
     // Every receipt frame, just before it goes out.
     std::function<void()> onReceiptFrame;
 
@@ -93,6 +96,7 @@ public:
     template <class Build>
     void rebuildReceiptFrame(Build&& build) {
         const int retries = ReceiptRetries;
+        if (metrics) ++metrics->resends;
         build();
         ReceiptRetries = retries;
     }
