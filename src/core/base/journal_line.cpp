@@ -6,7 +6,7 @@
 namespace kestora {
 
 Priority priorityOf(const std::string& text) {
-    static constexpr std::string_view errors[] = {"does not start", "does not listen", "could not listen",
+    static constexpr std::string_view errors[] = {"does not start", "does not listen",
                                                   "does not exist", "cannot be looked at"};
     static constexpr std::string_view warnings[] = {
         " lost", "not moved", "not sent", "could not", "cannot", "not read", "not used", "is not ", "still down",
