@@ -20,6 +20,7 @@
 #include "gui_front_end.h"
 #include "headless_front_end.h"
 #include "http_server.h"
+#include "support_bundle.h"
 #include "systemd_notify.h"
 #include "screenshots.h"
 
@@ -32,6 +33,7 @@ struct Options {
     bool demo = false;
     int model = 0;  // --model given with --demo; 0: model 1
     std::string http;  // --http ADDR:PORT for this run
+    std::string bundle;  // --support-bundle FILE.tar.gz
 };
 
 Options options;
@@ -42,7 +44,9 @@ int usage() {
                  "  --demo      run against the built-in device simulator in DIR/kestora-demo\n"
                  "  --model N   the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
                  "  --no-set-clock  print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS instead of setting it\n"
-                 "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n";
+                 "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n"
+                 "       kestora --support-bundle FILE.tar.gz [--workdir DIR]\n"
+                 "  --support-bundle  what support needs in one file (the token blanked), then exit\n";
     return 2;
 }
 
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
         else if (a == "--screenshots" && i + 1 < argc) o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;
         else if (a == "--http" && i + 1 < argc) o.http = argv[++i];
+        else if (a == "--support-bundle" && i + 1 < argc) o.bundle = argv[++i];
         else if (a == "--model" && i + 1 < argc) {
             const std::string n = argv[++i];
             o.model = n.size() == 1 ? n[0] - '0' : -1;
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
         std::cerr << "kestora: working folder " << o.workdir << " does not exist\n";
         return 2;
     }
+
+    if (!o.bundle.empty()) return kestora::http::writeSupportBundle(o.workdir, o.bundle);
 
     if (o.demo) {
         const int model = o.model ? o.model : 1;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "process.h"
 #include "shop_folder.h"
@@ -120,6 +121,46 @@ TEST(Service, NothingIsSentWithoutSystemd) {
     EXPECT_TRUE(socket.receive(1500).empty());
     ASSERT_TRUE(kestora.waitFor("kestora: HTTP on", 5000)) << kestora.output;
     EXPECT_EQ(kestora.output.find("<6>"), std::string::npos) << "a terminal gets plain lines";
+    kestora.signal(SIGTERM);
+    EXPECT_EQ(kestora.wait(), 0);
+}
+
+}  // namespace
+}  // namespace kestora::test
+
+namespace kestora::test {
+namespace {
+
+// One file for support: what it holds is said, the token is nowhere in it,
+// and the running bridge's status and the folders are.
+TEST(SupportBundle, HoldsTheStateOfTheShopAndNotTheToken) {
+    Shop shop(1);
+    const int port = 30000 + ::getpid() % 20000;
+    std::ofstream(shop.dir / "Konfiguracija.dat", std::ios::app)
+        << "HttpPort=" << port << "\nHttpToken=s3cret-token-value\n";
+    Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", shop.dir.string()}, true);
+    kestora.closeInput();
+    dropReceipt(shop.dir, "00017.bon");
+    ASSERT_TRUE(waitUntilGone(kestora, shop.dir / "Bon" / "00017.bon")) << kestora.output;
+
+    const fs::path bundle = shop.dir / "bundle.tar.gz";
+    Process make({KESTORA_BIN, "--support-bundle", bundle.string(), "--workdir", shop.dir.string()}, true);
+    ASSERT_EQ(make.wait(), 0);
+    make.waitFor("\x01", 100);
+    EXPECT_NE(make.output.find("the configuration, the token blanked"), std::string::npos) << make.output;
+    const fs::path out = shop.dir / "unpacked";
+    fs::create_directories(out);
+    ASSERT_EQ(std::system(("tar -xzf " + bundle.string() + " -C " + out.string()).c_str()), 0);
+    std::string all;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) all += slurp(e.path());
+    EXPECT_EQ(all.find("s3cret-token-value"), std::string::npos) << "the token is not in the bundle";
+    const fs::path in = out / "kestora-support";
+    EXPECT_NE(slurp(in / "Konfiguracija.dat").find("HttpToken=(redacted)"), std::string::npos);
+    EXPECT_NE(slurp(in / "status.json").find("\"link\":{\"target\""), std::string::npos) << slurp(in / "status.json");
+    EXPECT_NE(slurp(in / "folders.txt").find("00017."), std::string::npos) << "the archived receipt is listed";
+    EXPECT_NE(slurp(in / "kestora.log").find("00017.bon"), std::string::npos);
+    EXPECT_NE(slurp(in / "versions.txt").find("Qt 6"), std::string::npos);
     kestora.signal(SIGTERM);
     EXPECT_EQ(kestora.wait(), 0);
 }
