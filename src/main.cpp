@@ -20,6 +20,7 @@
 #include "gui_front_end.h"
 #include "headless_front_end.h"
 #include "http_server.h"
+#include "metrics_file.h"
 #include "support_bundle.h"
 #include "systemd_notify.h"
 #include "screenshots.h"
@@ -101,6 +102,10 @@ int run(const std::filesystem::path& workdir, kestora::gui::DemoDevice* device) 
         server = std::make_unique<kestora::http::Server>(fe.app(), workdir, *o);
     else if (!why.empty())
         fe.app().op.notifyOnly(why);
+    // No server to scrape: the metrics go to a file when one is named.
+    std::unique_ptr<kestora::http::MetricsFile> metrics;
+    if ((!server || server->port() == 0) && !kestora::http::MetricsFile::configured(workdir).empty())
+        metrics = std::make_unique<kestora::http::MetricsFile>(fe.app(), kestora::http::MetricsFile::configured(workdir));
     return QCoreApplication::exec();
 }
 

@@ -46,7 +46,7 @@ TEST_P(BrokenArchive, EveryReceiptPrintsOnceAndIsArchivedWhenTheFolderIsBack) {
     Shop shop(1);
     const fs::path& dir = shop.dir;
     // Start empties the receipt folder: the held receipts must survive it.
-    std::ofstream(dir / "Konfiguracija.dat", std::ios::app) << "IsprazniBonFolder=2\n";
+    addShopConfig(dir, "IsprazniBonFolder=2\n");
     Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", dir.string()}, true);
     kestora.closeInput();
     ::sleep(1);  // running: broken afterwards

@@ -136,8 +136,7 @@ namespace {
 TEST(SupportBundle, HoldsTheStateOfTheShopAndNotTheToken) {
     Shop shop(1);
     const int port = 30000 + ::getpid() % 20000;
-    std::ofstream(shop.dir / "Konfiguracija.dat", std::ios::app)
-        << "HttpPort=" << port << "\nHttpToken=s3cret-token-value\n";
+    addShopConfig(shop.dir, "HttpPort=" + std::to_string(port) + "\nHttpToken=s3cret-token-value\n");
     Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", shop.dir.string()}, true);
     kestora.closeInput();
     dropReceipt(shop.dir, "00017.bon");
@@ -163,6 +162,35 @@ TEST(SupportBundle, HoldsTheStateOfTheShopAndNotTheToken) {
     EXPECT_NE(slurp(in / "versions.txt").find("Qt 6"), std::string::npos);
     kestora.signal(SIGTERM);
     EXPECT_EQ(kestora.wait(), 0);
+}
+
+}  // namespace
+}  // namespace kestora::test
+
+namespace kestora::test {
+namespace {
+
+// The HTTP server off: the metrics go to the file node_exporter reads, in a
+// text promtool accepts, and a printed receipt is counted in it.
+TEST(MetricsFile, WithTheServerOffTheMetricsAreWrittenForTheTextfileCollector) {
+    Shop shop(1);
+    addShopConfig(shop.dir, "HttpPort=0\nMetricsFajl=kestora.prom\n");
+    Process kestora({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", shop.dir.string()}, true);
+    kestora.closeInput();
+    dropReceipt(shop.dir, "00017.bon");
+    ASSERT_TRUE(waitUntilGone(kestora, shop.dir / "Bon" / "00017.bon")) << kestora.output;
+    kestora.signal(SIGTERM);  // written once more at the start of the next run
+    EXPECT_EQ(kestora.wait(), 0);
+    Process again({KESTORA_BIN, "--headless", "--no-set-clock", "--workdir", shop.dir.string()}, true);
+    again.closeInput();
+    const fs::path file = shop.dir / "kestora.prom";
+    ASSERT_TRUE(waitForFile(file, 5000)) << again.waitFor("\x01", 500) << again.output;
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find("kestora_up 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("kestora_device_link_up 1\n"), std::string::npos) << text;
+    EXPECT_EQ(std::system(("promtool check metrics < " + file.string()).c_str()), 0) << text;
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
 }
 
 }  // namespace

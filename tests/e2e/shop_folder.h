@@ -108,6 +108,21 @@ inline void writeShopConfig(const std::filesystem::path& dir, int model, const s
         << (tcp ? "Konekcija=1\nIP=" + place + "\n" : "Konekcija=0\nIP=\n[Portovi]\nCOM3=" + place + "\n");
 }
 
+// More keys for the [Konfiguracija] section (which need not be the last);
+// a key given replaces the one there.
+inline void addShopConfig(const std::filesystem::path& dir, const std::string& lines) {
+    std::ifstream in(dir / "Konfiguracija.dat", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t start = 0, nl; (nl = lines.find('\n', start)) != std::string::npos; start = nl + 1) {
+        const std::string key = "\n" + lines.substr(start, lines.find('=', start) - start + 1);
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.erase(at, text.find('\n', at + 1) - at);
+    }
+    const std::string section = "[Konfiguracija]\n";
+    const auto at = text.find(section);
+    text.insert(at == std::string::npos ? 0 : at + section.size(), at == std::string::npos ? section + lines : lines);
+    std::ofstream(dir / "Konfiguracija.dat", std::ios::binary | std::ios::trunc) << text;
+}
+
 // A shop folder with its device (bread under number 5 unless told otherwise;
 // on loopback TCP when asked) and the configuration pointing at it; the
 // device stops and the folder goes at the end.
