@@ -10,7 +10,7 @@ seconds=${1:-30}
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j2
 status=0
-for t in fuzz_receipt_file fuzz_command_file fuzz_answers fuzz_article_text; do
+for t in fuzz_receipt_file fuzz_command_file fuzz_answers fuzz_article_text fuzz_http; do
   mkdir -p "build-fuzz/corpus/$t"
   log="build-fuzz/$t.log"
   if (cd build-fuzz && "./fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \

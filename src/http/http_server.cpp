@@ -48,6 +48,12 @@ HttpRequest fromQt(const QHttpServerRequest& q) {
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// The caller asked for its connection to end with this answer.
+bool closing(const HttpRequest& r) {
+    const auto it = r.headers.find("connection");
+    return it != r.headers.end() && QByteArray::fromStdString(it->second).toLower().contains("close");
+}
+
 }  // namespace
 
 std::optional<Options> options(const fs::path& workdir, const std::string& override, std::string& why) {
@@ -90,7 +96,14 @@ std::optional<Options> options(const fs::path& workdir, const std::string& overr
 }
 
 Server::Server(App& app, const fs::path& workdir, const Options& o, QObject* parent)
-    : QAbstractHttpServer(parent), app_(app), api_(std::make_unique<Api>(app, workdir, ApiSettings{o.token, o.origin})) {
+    : QAbstractHttpServer(parent), app_(app) {
+    // A key file that cannot be opened costs the HTTP server, not the bridge.
+    try {
+        api_ = std::make_unique<Api>(app, workdir, ApiSettings{o.token, o.origin});
+    } catch (const std::exception& e) {
+        app_.op.notifyOnly(std::string(e.what()) + "; the HTTP server stays off, the bridge goes on without it");
+        return;
+    }
     api_->onChange = [this] { QTimer::singleShot(0, this, [this] { lookAgain(); }); };
     port_ = listen(QHostAddress(QString::fromStdString(o.address)), static_cast<quint16>(o.port));
     const std::string place = o.address + ":" + std::to_string(o.port);
@@ -104,22 +117,50 @@ Server::Server(App& app, const fs::path& workdir, const Options& o, QObject* par
     clock_.setInterval(250);
 }
 
-Server::~Server() { api_->onChange = nullptr; }
+Server::~Server() {
+    if (api_) api_->onChange = nullptr;
+}
 
-void Server::reply(QHttpServerResponder& responder, const HttpReply& r) {
+void Server::reply(QHttpServerResponder& responder, const HttpReply& r, bool close) {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
     responder.writeHeader("Content-Type", QByteArray::fromStdString(r.contentType));
     responder.writeHeader("Content-Length", QByteArray::number(static_cast<qsizetype>(r.body.size())));
     for (const auto& [k, v] : r.headers) responder.writeHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
+    if (close) responder.writeHeader("Connection", "close");
     responder.writeBody(r.body.data(), static_cast<qint64>(r.body.size()));
+    // Qt keeps the connection open whatever the caller asked; one that
+    // reads to the end would wait for ever.
+    if (close && responder.socket()) responder.socket()->disconnectFromHost();
 }
 
 bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     HttpRequest r = fromQt(request);
+    if (r.method == "POST" && r.path == "/api/v1/console") {
+        // A line that opens a window or a message returns only when it is
+        // closed; the event loop running meanwhile answers the caller, who
+        // can then go on (answer the message, close the window). Responders
+        // live only while their socket surely does; request is alive as long
+        // as answered is false.
+        auto answered = std::make_shared<bool>(false);
+        QTimer::singleShot(0, this, [this, &request, r, answered, guard = QPointer<QTcpSocket>(socket)] {
+            if (*answered) return;
+            *answered = true;
+            if (!guard) return;
+            QHttpServerResponder responder = makeResponder(request, guard);
+            reply(responder, api_->windowOpened(r), closing(r));
+        });
+        const HttpReply answer = api_->handle(r);
+        if (!*answered) {
+            QHttpServerResponder responder = makeResponder(request, socket);
+            reply(responder, answer, closing(r));
+        }
+        *answered = true;
+        return true;
+    }
     const HttpReply answer = api_->handle(r);
     QHttpServerResponder responder = makeResponder(request, socket);
     if (answer.waitSeconds <= 0) {
-        reply(responder, answer);
+        reply(responder, answer, closing(r));
         return true;
     }
     waiters_.emplace_back(Waiter{std::move(r), socket, std::move(responder), nowMs() + answer.waitSeconds * 1000LL});
@@ -142,7 +183,7 @@ void Server::lookAgain() {
         }
         if (it->socket) {
             disconnect(it->socket, &QTcpSocket::disconnected, this, nullptr);
-            reply(it->responder, answer);
+            reply(it->responder, answer, closing(it->request));
         }
         it = waiters_.erase(it);
     }

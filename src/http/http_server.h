@@ -50,7 +50,7 @@ private:
         QHttpServerResponder responder;
         qint64 deadlineMs;
     };
-    void reply(QHttpServerResponder& responder, const HttpReply& r);
+    void reply(QHttpServerResponder& responder, const HttpReply& r, bool close);
     // Waiters whose file moved on, or whose time is up, are answered.
     void lookAgain();
 

@@ -102,10 +102,6 @@ Api::Api(App& app, const fs::path& workdir, ApiSettings settings)
 Api::~Api() { app_.moves.onMoved = nullptr; }
 
 HttpReply Api::handle(const HttpRequest& r) {
-    if (!settled_) {
-        settled_ = true;
-        settleUnfinished();
-    }
     HttpReply reply;
     if (r.path == "/" && r.method == "GET") reply = make(200, "text/html; charset=utf-8", kPage);
     else if (!allowed(r, reply)) {
@@ -115,11 +111,24 @@ HttpReply Api::handle(const HttpRequest& r) {
                          {"Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key"}};
     } else {
         try {
+            // Thrown out of here it would end the bridge.
+            if (!settled_) {
+                settled_ = true;
+                settleUnfinished();
+            }
             reply = route(r);
         } catch (const std::exception& e) {
             reply = error(500, e.what());
         }
     }
+    return finish(r, std::move(reply));
+}
+
+HttpReply Api::windowOpened(const HttpRequest& r) const {
+    return finish(r, ok(200, json::object({{"output", json::str("")}})));
+}
+
+HttpReply Api::finish(const HttpRequest& r, HttpReply reply) const {
     const std::string origin = header(r, "origin");
     if (!settings_.origin.empty() && origin == settings_.origin) {
         reply.headers.emplace_back("Access-Control-Allow-Origin", origin);

@@ -49,11 +49,16 @@ public:
     Api(App& app, const std::filesystem::path& workdir, ApiSettings settings);
     ~Api();
     HttpReply handle(const HttpRequest& r);
+    // The answer to a console line whose window or message is still open
+    // (the line returns when it closes): what the headless console prints
+    // for it, nothing.
+    HttpReply windowOpened(const HttpRequest& r) const;
     // A file's state moved on: long polls look again.
     std::function<void()> onChange;
 
 private:
     HttpReply route(const HttpRequest& r);
+    HttpReply finish(const HttpRequest& r, HttpReply reply) const;
     HttpReply status();
     HttpReply postFile(const HttpRequest& r, bool command);
     HttpReply getFile(const HttpRequest& r, bool command, const std::string& key);
