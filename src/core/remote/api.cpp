@@ -11,6 +11,7 @@
 #include "base/durable_file.h"
 #include "base/text.h"
 #include "remote/json.h"
+#include "remote/metrics_text.h"
 #include "remote/page.h"
 
 namespace kestora {
@@ -175,6 +176,7 @@ HttpReply Api::route(const HttpRequest& r) {
     if (under("/api/v1/questions/", rest)) return post ? answer(r, rest) : error(405, "POST only");
     if (p == "/api/v1/console") return post ? console(r) : error(405, "POST only");
     if (p == "/api/v1/log") return get ? logTail() : error(405, "GET only");
+    if (p == "/metrics") return get ? make(200, "text/plain; version=0.0.4; charset=utf-8", metricsText(app_)) : error(405, "GET only");
     return error(404, "no such resource: " + p);
 }
 
