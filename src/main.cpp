@@ -15,6 +15,7 @@
 
 #include "base/config.h"
 #include "base/instance_lock.h"
+#include "app/uputstvo.h"
 #include "base/models.h"
 #include "demo.h"
 #include "gui_front_end.h"
@@ -39,15 +40,29 @@ struct Options {
 
 Options options;
 
-int usage() {
-    std::cerr << "usage: kestora [--headless] [--no-set-clock] [--workdir DIR] [--screenshots DIR]\n"
-                 "       kestora --demo [--model N] [--headless] [--workdir DIR]\n"
-                 "  --demo      run against the built-in device simulator in DIR/kestora-demo\n"
-                 "  --model N   the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
-                 "  --no-set-clock  print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS instead of setting it\n"
-                 "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n"
-                 "       kestora --support-bundle FILE.tar.gz [--workdir DIR]\n"
-                 "  --support-bundle  what support needs in one file (the token blanked), then exit\n";
+void usage(std::ostream& out) {
+    out << "usage: kestora [--headless] [--no-set-clock] [--workdir DIR] [--http ADDR:PORT]\n"
+           "       kestora --demo [--model N] [--headless] [--workdir DIR]\n"
+           "       kestora --support-bundle FILE.tar.gz [--workdir DIR]\n"
+           "       kestora --screenshots DIR [--workdir DIR]\n"
+           "  --headless        no windows: dialogs on standard output, answers and console\n"
+           "                    commands on standard input (a service closes it)\n"
+           "  --workdir DIR     the working folder: Konfiguracija.dat, artikli.dat, kestora.log\n"
+           "                    (default: the current folder)\n"
+           "  --no-set-clock    print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS\n"
+           "                    instead of setting the computer's\n"
+           "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n"
+           "  --demo            against the built-in device simulator in DIR/kestora-demo\n"
+           "  --model N         the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
+           "  --support-bundle  what support needs in one file (the token blanked), then exit\n"
+           "  --screenshots DIR the six windows as PNG files, then exit\n"
+           "  --help, --version\n";
+}
+
+// A command line the program cannot run: what is wrong, then the usage.
+int refuse(const std::string& why) {
+    std::cerr << "kestora: " << why << "\n";
+    usage(std::cerr);
     return 2;
 }
 
@@ -118,20 +133,36 @@ int main(int argc, char** argv) {
     Options& o = options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const bool valued = a == "--workdir" || a == "--screenshots" || a == "--http" || a == "--support-bundle" ||
+                            a == "--model";
+        if (valued && i + 1 >= argc) return refuse(a + " needs a value");
+        if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            const std::string caption = kestora::kProductCaption;
+            std::cout << "kestora " << caption.substr(caption.rfind('v') + 1) << "\n";
+            return 0;
+        }
         if (a == "--headless") o.headless = true;
         else if (a == "--no-set-clock") kestora::gui::PosixSystemClock::printOnly = true;
-        else if (a == "--workdir" && i + 1 < argc) o.workdir = argv[++i];
-        else if (a == "--screenshots" && i + 1 < argc) o.screenshots = argv[++i];
+        else if (a == "--workdir") o.workdir = argv[++i];
+        else if (a == "--screenshots") o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;
-        else if (a == "--http" && i + 1 < argc) o.http = argv[++i];
-        else if (a == "--support-bundle" && i + 1 < argc) o.bundle = argv[++i];
-        else if (a == "--model" && i + 1 < argc) {
+        else if (a == "--http") o.http = argv[++i];
+        else if (a == "--support-bundle") o.bundle = argv[++i];
+        else if (a == "--model") {
             const std::string n = argv[++i];
             o.model = n.size() == 1 ? n[0] - '0' : -1;
-            if (!kestora::validModel(o.model)) return usage();
-        } else return usage();
+            if (!kestora::validModel(o.model)) return refuse("--model takes 1 to 5, not " + n);
+        } else return refuse("unknown option " + a);
     }
-    if (o.model != 0 && !o.demo) return usage();
+    if (o.model != 0 && !o.demo) return refuse("--model is for --demo");
+    // Windows need a display: say so instead of Qt's abort.
+    if (!o.headless && !o.demo && o.bundle.empty() && !displayAvailable())
+        return refuse("no display (DISPLAY and WAYLAND_DISPLAY are not set): run it from a desktop session, or with "
+                      "--headless");
     std::error_code ec;
     if (!std::filesystem::is_directory(o.workdir, ec)) {
         std::cerr << "kestora: working folder " << o.workdir << " does not exist\n";

@@ -1,0 +1,52 @@
+// The command line as a person types it: help and version on standard
+// output with success; a bad option or value named on standard error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "process.h"
+
+namespace kestora::test {
+namespace {
+
+TEST(CommandLine, HelpVersionAndWhatIsWrongWithALine) {
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {{"--help"}, 0, "--headless        no windows"},
+        {{"--version"}, 0, "kestora 3."},
+        {{"--bogus"}, 2, "kestora: unknown option --bogus"},
+        {{"--model", "9"}, 2, "kestora: --model takes 1 to 5, not 9"},
+        {{"--workdir"}, 2, "kestora: --workdir needs a value"},
+        {{"--model", "2"}, 2, "kestora: --model is for --demo"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{KESTORA_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Process p(argv, true);
+        EXPECT_EQ(p.wait(), c.exit) << c.args[0];
+        p.waitFor("\x01", 200);
+        EXPECT_NE(p.output.find(c.says), std::string::npos) << c.args[0] << ": " << p.output;
+    }
+}
+
+// Without a display and without --headless the program says what to do
+// instead of aborting inside Qt.
+TEST(CommandLine, NoDisplayIsSaid) {
+    const char* saved = std::getenv("QT_QPA_PLATFORM");
+    const std::string keep = saved ? saved : "";
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    Process p({KESTORA_BIN, "--workdir", "/tmp"}, true);
+    if (saved) ::setenv("QT_QPA_PLATFORM", keep.c_str(), 1);
+    EXPECT_EQ(p.wait(), 2);
+    p.waitFor("\x01", 200);
+    EXPECT_NE(p.output.find("no display"), std::string::npos) << p.output;
+    EXPECT_NE(p.output.find("--headless"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestora::test
