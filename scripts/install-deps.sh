@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building Kestora needs on Debian 12, as root or through sudo.
 set -euo pipefail
-packages=(qt6-base-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium libsqlite3-dev libgtest-dev cmake ninja-build g++ prometheus)
+packages=(libbenchmark-dev fonts-dejavu-core qt6-base-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium libsqlite3-dev libgtest-dev cmake ninja-build g++ prometheus)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-((${#missing[@]})) || { echo "everything needed is installed"; exit 0; }
+((${#missing[@]})) || exit 0
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 "${as_root[@]}" apt-get update

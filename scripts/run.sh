@@ -5,6 +5,8 @@
 # to kestora, e.g. --model 4 for the printer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the build and the tests need, installed first where it is missing.
+bash scripts/install-deps.sh >&2
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "building kestora (the first build takes a few minutes) ..." >&2
 cmake --build build -j2 --target kestora
