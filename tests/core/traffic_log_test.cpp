@@ -93,3 +93,29 @@ TEST(TrafficLog, RotatesAtItsSizeKeepingFiveFiles) {
 
 }  // namespace
 }  // namespace kestora::test
+
+namespace kestora::test {
+namespace {
+
+// Over TCP the answer bytes come one at a time: each answer is still one
+// line of the log, not a line a byte.
+TEST(TrafficLog, AnAnswerOverTcpIsOneLine) {
+    SimBench b(4);
+    b.writeWorkingConfig("Konekcija=1\nIP=127.0.0.1\n", 4);
+    b.start();
+    b.article(5, kHleb.code, kHleb.name, kHleb.cents, kHleb.tax);
+    b.drop("00017.bon", receipt({kHleb}));
+    b.run(3000);
+    ASSERT_TRUE(fs::exists(b.archive() / "00017.1.bon"));
+    int received = 0, taken = 0;
+    for (const auto& l : lines(b.dir.path / "kestora.log")) {
+        received += l.rfind("<- AA ", 0) == 0;
+        taken += l == "answer accepted";
+        EXPECT_FALSE(l.rfind("<- ", 0) == 0 && l.size() <= 6) << "a byte alone on a line: " << l;
+    }
+    EXPECT_GE(taken, 4);
+    EXPECT_EQ(received, taken) << "one line an answer";
+}
+
+}  // namespace
+}  // namespace kestora::test

@@ -14,6 +14,7 @@ void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
     // A frame sent while the link is lost (sent again, as a rule) tries the
     // link first: the operator's "Ponovi" does not wait for the next attempt.
     if (linkLost()) link_.reopen();
+    flushReceivedLog();
     try {
         if (tcp) link_.writeTcp(bytes);
         else link_.writeSerial(bytes);
@@ -82,11 +83,25 @@ void Sender::resend(const FrameCopy& copy) {
     write(w, "resent");
 }
 
+void Sender::flushReceivedLog() {
+    if (receivedLog_.empty()) return;
+    if (logging()) log->bytes("<-", receivedLog_.data(), receivedLog_.size());
+    receivedLog_.clear();
+}
+
 void Sender::receive(const Bytes& bytes, const std::function<void(const AnswerView&)>& route) {
-    if (logging()) log->bytes("<-", bytes.data(), bytes.size());
+    if (logging()) {
+        if (bytes.size() == 1 && receivedLog_.size() < 4096) receivedLog_.push_back(bytes[0]);
+        else {
+            flushReceivedLog();
+            log->bytes("<-", bytes.data(), bytes.size());
+        }
+    }
     for (std::uint8_t b : bytes) rx.append(b);
-    if (logging() && !rx.startsWell())
+    if (logging() && !rx.startsWell()) {
+        flushReceivedLog();
         log->bytes("dropped by the reset rule:", rx.RxBuffer.data(), static_cast<std::size_t>(rx.RxLength));
+    }
     rx.applyResetRule();
     completeAnswers(route);
 }
@@ -119,6 +134,7 @@ void Sender::completeAnswers(const std::function<void(const AnswerView&)>& route
 // outstanding is late: taken, it would stand for the current frame's answer
 // (a line lost on the way would never print) or end a receipt twice.
 void Sender::deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route) {
+    flushReceivedLog();
     if (echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
         if (metrics) ++metrics->staleAnswers;
         if (logging())

@@ -206,6 +206,10 @@ private:
     void write(const WorkArea& frame, std::string_view how = {});  // the printer through Write_, cash registers to the serial port
     void completeAnswers(const std::function<void(const AnswerView&)>& route);
     void deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route);
+    // Bytes that came one at a time (TCP) are logged as one line when their
+    // answer is complete or the next frame goes out, not a line a byte.
+    void flushReceivedLog();
+    Bytes receivedLog_;
 
     std::uint32_t FrameSeq = 0;
     RxBufferState rx;
