@@ -21,6 +21,7 @@
 #include "gui_front_end.h"
 #include "headless_front_end.h"
 #include "http_server.h"
+#include "read_articles.h"
 #include "metrics_file.h"
 #include "support_bundle.h"
 #include "systemd_notify.h"
@@ -36,6 +37,7 @@ struct Options {
     int model = 0;  // --model given with --demo; 0: model 1
     std::string http;  // --http ADDR:PORT for this run
     std::string bundle;  // --support-bundle FILE.tar.gz
+    bool readArticles = false;
 };
 
 Options options;
@@ -44,6 +46,7 @@ void usage(std::ostream& out) {
     out << "usage: kestora [--headless] [--no-set-clock] [--workdir DIR] [--http ADDR:PORT]\n"
            "       kestora --demo [--model N] [--headless] [--workdir DIR]\n"
            "       kestora --support-bundle FILE.tar.gz [--workdir DIR]\n"
+           "       kestora --read-articles [--workdir DIR]\n"
            "       kestora --screenshots DIR [--workdir DIR]\n"
            "  --headless        no windows: dialogs on standard output, answers and console\n"
            "                    commands on standard input (a service closes it)\n"
@@ -56,6 +59,8 @@ void usage(std::ostream& out) {
            "  --model N         the simulated device: 1 Vireo, 2 Ostra, 3 Ostra(Novi), 4 Orvo Tavor, 5 Belvia\n"
            "  --support-bundle  what support needs in one file (the token blanked), then exit\n"
            "  --screenshots DIR the six windows as PNG files, then exit\n"
+           "  --read-articles   read the device's article memory into artikli.dat (a service's\n"
+           "                    first run), then exit\n"
            "  --help, --version\n";
 }
 
@@ -150,6 +155,7 @@ int main(int argc, char** argv) {
         else if (a == "--workdir") o.workdir = argv[++i];
         else if (a == "--screenshots") o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;
+        else if (a == "--read-articles") o.readArticles = o.headless = true;
         else if (a == "--http") o.http = argv[++i];
         else if (a == "--support-bundle") o.bundle = argv[++i];
         else if (a == "--model") {
@@ -200,6 +206,10 @@ int main(int argc, char** argv) {
 
     kestora::InstanceLock lock;
     if (o.screenshots.empty() && !lockFolders(lock, o.workdir, !o.headless && displayAvailable(), argc, argv)) return 3;
+    if (o.readArticles) {
+        QCoreApplication app(argc, argv);
+        return kestora::headless::readArticles(o.workdir);
+    }
     if (o.headless) {
         QCoreApplication app(argc, argv);
         return run<kestora::headless::HeadlessFrontEnd>(o.workdir, nullptr);

@@ -33,6 +33,11 @@ void HeadlessFrontEnd::start() {
     QTimer::singleShot(0, this, [this] { app().entry([this] { app().Form1.FormActivate(); }); });
 }
 
+void HeadlessFrontEnd::feed(const std::string& line) {
+    lines_.push_back(line);
+    QTimer::singleShot(0, this, [this] { runCommands(); });
+}
+
 void HeadlessFrontEnd::readInput() {
     char buf[512];
     bool atEnd = false;

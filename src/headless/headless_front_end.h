@@ -22,6 +22,8 @@ public:
     App& app() { return runtime_->app(); }
     gui::Runtime& runtime() { return *runtime_; }
     void start();
+    // A console line as if typed on standard input.
+    void feed(const std::string& line);
 
     DialogAnswer showDialog(const DialogView& view) override;
     void closeDialog() override;

@@ -50,3 +50,35 @@ TEST(CommandLine, NoDisplayIsSaid) {
 
 }  // namespace
 }  // namespace kestora::test
+
+#include "articles/article_table.h"
+#include "shop_folder.h"
+
+namespace kestora::test {
+namespace {
+
+// A service's first run: the device's articles read into artikli.dat by
+// the articles window's conversation, headless, and the program ends.
+TEST(CommandLine, ReadArticlesFillsTheTableAndEnds) {
+    for (const int model : {4, 1}) {
+        SCOPED_TRACE(model);
+        Shop shop(model, {{5, "HLEB", 4500, 2, "8600000000011"}, {9, "MLEKO", 12999, 1, "8600000000028"}});
+        Process p({KESTORA_BIN, "--read-articles", "--no-set-clock", "--workdir", shop.dir.string()}, true);
+        p.closeInput();
+        // The device logs every frame: its pipe is read meanwhile, or it would stop answering.
+        ASSERT_TRUE(waitUntil([&] {
+            shop.device->waitFor("\x01", 10);
+            return p.waitFor("artikli.dat\n", 10);
+        }, 90000)) << p.output;
+        EXPECT_EQ(p.wait(), 0) << p.output;
+        EXPECT_NE(p.output.find("kestora: 2 articles in " + (shop.dir / "artikli.dat").string()), std::string::npos)
+            << p.output;
+        ArticleTable t;
+        t.load(shop.dir / "artikli.dat");
+        EXPECT_EQ(t.count(), 2u);
+        EXPECT_TRUE(t.findKey(9));
+    }
+}
+
+}  // namespace
+}  // namespace kestora::test

@@ -10,7 +10,7 @@ Priority priorityOf(const std::string& text) {
                                                   "does not exist", "cannot be looked at"};
     static constexpr std::string_view warnings[] = {
         " lost", "not moved", "not sent", "could not", "cannot", "not read", "not used", "is not ", "still down",
-        "no longer", "refused", "is empty", "has no ", "no Konfiguracija.dat", "is closed with its cautious"};
+        "no longer", "refused", "is empty", "has no ", "no Konfiguracija.dat", "is closed with its cautious", "table is empty"};
     for (const std::string_view w : errors)
         if (text.find(w) != std::string::npos) return Priority::Error;
     for (const std::string_view w : warnings)

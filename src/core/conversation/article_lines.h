@@ -31,6 +31,12 @@ inline const char* tableStop(const ArticleTable& t, const ModelInfo& m) {
     return nullptr;
 }
 
+// Said on standard error and in the log when an empty table stops a receipt:
+// a service has no window to read the articles with.
+inline constexpr const char* kEmptyTableAdvice =
+    "the article table is empty: read the device's articles first with kestora --read-articles (or the "
+    "articles window's read); the receipts wait";
+
 // An article number in decimal, left-padded with blanks to 13 characters.
 inline std::string padded13(int number) {
     std::string s = std::to_string(number);

@@ -23,6 +23,7 @@ void PrinterConversation::submit() {
     const char* stop = tableStop(t, d_.settings.device());
     if (stop) {
         d_.main.Stop();
+        if (t.isEmpty()) d_.op.notifyOnly(kEmptyTableAdvice);
         d_.op.notice("GRESKA", stop, ButtonSet::OkOnly);
         return;
     }

@@ -28,6 +28,7 @@ bool ReceiptConversation::tableUsable() {
     const char* stop = tableStop(t, d_.settings.device());
     if (!stop) return true;
     d_.main.Stop();
+    if (t.isEmpty()) d_.op.notifyOnly(kEmptyTableAdvice);
     d_.op.notice("GRESKA", stop, ButtonSet::OkOnly);
     return false;
 }
