@@ -52,6 +52,8 @@ void usage(std::ostream& out) {
            "                    commands on standard input (a service closes it)\n"
            "  --workdir DIR     the working folder: Konfiguracija.dat, artikli.dat, kestora.log\n"
            "                    (default: the current folder)\n"
+           "  --user-folder     the working folder ~/.local/share/kestora, made when missing\n"
+           "                    (the desktop entry's)\n"
            "  --no-set-clock    print the printer's clock as [sat] YYYY-MM-DD HH:MM:SS\n"
            "                    instead of setting the computer's\n"
            "  --http ADDR:PORT  the HTTP server's address for this run (port 0: any free port)\n"
@@ -62,6 +64,19 @@ void usage(std::ostream& out) {
            "  --read-articles   read the device's article memory into artikli.dat (a service's\n"
            "                    first run), then exit\n"
            "  --help, --version\n";
+}
+
+// The working folder of a person's own bridge (the desktop entry's):
+// $XDG_DATA_HOME/kestora, or ~/.local/share/kestora; made when missing.
+std::filesystem::path userFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path base = data && *data ? std::filesystem::path(data)
+                                       : home && *home ? std::filesystem::path(home) / ".local" / "share"
+                                                       : std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::create_directories(base / "kestora", ec);
+    return base / "kestora";
 }
 
 // A command line the program cannot run: what is wrong, then the usage.
@@ -156,6 +171,7 @@ int main(int argc, char** argv) {
         else if (a == "--screenshots") o.screenshots = argv[++i];
         else if (a == "--demo") o.demo = true;
         else if (a == "--read-articles") o.readArticles = o.headless = true;
+        else if (a == "--user-folder") o.workdir = userFolder();
         else if (a == "--http") o.http = argv[++i];
         else if (a == "--support-bundle") o.bundle = argv[++i];
         else if (a == "--model") {

@@ -32,6 +32,22 @@ TEST(CommandLine, HelpVersionAndWhatIsWrongWithALine) {
     }
 }
 
+// The desktop entry's folder: ~/.local/share/kestora (or under
+// XDG_DATA_HOME), made when missing, never the folder it was started in.
+TEST(CommandLine, TheUserFolderIsMadeUnderTheDataHome) {
+    char tmpl[] = "/tmp/kestora-home-XXXXXX";
+    const std::filesystem::path home = ::mkdtemp(tmpl);
+    const char* saved = std::getenv("HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    Process p({KESTORA_BIN, "--user-folder", "--support-bundle", (home / "b.tar.gz").string()}, true);
+    if (saved) ::setenv("HOME", keep.c_str(), 1);
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".local" / "share" / "kestora"));
+    std::filesystem::remove_all(home);
+}
+
 // Without a display and without --headless the program says what to do
 // instead of aborting inside Qt.
 TEST(CommandLine, NoDisplayIsSaid) {
