@@ -42,15 +42,6 @@ std::string field(const std::string& body, const std::string& name) {
     return body.substr(i, end - i);
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 HttpRequest request(std::string method, std::string path, std::string body = "",
                     std::map<std::string, std::string> headers = {}) {
     HttpRequest r;

@@ -16,20 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Model 1 with bread known to the device and the table.
 struct Shop : SimBench {
     Shop() : SimBench(1) {
@@ -115,7 +101,7 @@ TEST(BrokenArchive, PrintedReceiptsAreHeldAndArchivedOnceTheFolderIsBack) {
 // and not deleted by a Start that empties the receipt folder.
 TEST(BrokenArchive, ARestartArchivesAHeldReceiptWithoutAQuestion) {
     SimBench b(1);
-    b.writeConfig(slurp(b.dir.path / "Konfiguracija.dat") + "IsprazniBonFolder=2\n");
+    b.writeConfig(read(b.dir.path / "Konfiguracija.dat") + "IsprazniBonFolder=2\n");
     b.drop("00017.bon", receipt({kHleb}));
     b.drop("00018.bon", receipt({kHleb}));  // a stale one, deleted at Start
     ReceiptRecord(b.dir.path / "RacunUToku.dat").sent(b.folder("Bon") / "00017.bon", {"00017.bon", 0, 0, 2, 3, true, 7});
@@ -149,7 +135,7 @@ TEST(BrokenArchive, ARefusedReceiptWaitsForTheErrorFolderWithItsDescription) {
     fs::create_directory(s.folder("IzKase"));
     s.run(3000);
     EXPECT_TRUE(fs::exists(s.folder("IzKase") / "00017.err"));
-    EXPECT_FALSE(slurp(s.folder("IzKase") / "00017.opis").empty());
+    EXPECT_FALSE(read(s.folder("IzKase") / "00017.opis").empty());
     EXPECT_EQ(s.printed(), 0);
 }
 
@@ -165,10 +151,10 @@ TEST(PlantedLinks, NothingOutsideTheFoldersIsWritten) {
     s.drop("XY.sys", "", "UKasu");
     s.drop("00017.bon", receipt({kHleb}));
     s.run(5000);
-    EXPECT_EQ(slurp(target), "keep");
+    EXPECT_EQ(read(target), "keep");
     EXPECT_FALSE(fs::is_symlink(s.folder("IzKase") / "66666.opis"));
     EXPECT_FALSE(fs::is_symlink(s.folder("IzKase") / "XY.sys.opis"));
-    EXPECT_NE(slurp(s.folder("IzKase") / "XY.sys.opis").find("Nepoznata komanda!"), std::string::npos);
+    EXPECT_NE(read(s.folder("IzKase") / "XY.sys.opis").find("Nepoznata komanda!"), std::string::npos);
     EXPECT_EQ(s.printed(), 1);
     EXPECT_TRUE(namesIn(s.folder("Bon")).empty());
 }
@@ -182,7 +168,7 @@ TEST(LongNames, ACommandFileWithTheLongestNameIsDescribed) {
     std::ofstream(s.folder("UKasu") / name) << "";
     s.run(3000);
     EXPECT_TRUE(fs::exists(s.folder("IzKase") / "CC.err"));
-    EXPECT_NE(slurp(s.folder("IzKase") / (name.substr(0, 250) + ".opis")).find("Nepoznata komanda!"), std::string::npos);
+    EXPECT_NE(read(s.folder("IzKase") / (name.substr(0, 250) + ".opis")).find("Nepoznata komanda!"), std::string::npos);
     EXPECT_TRUE(s.op.shown.empty());
     EXPECT_TRUE(namesIn(s.folder("UKasu")).empty());
 }

@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Model 1 with bread known to the device and the table, and the receipt
 // 00017.bon in the folder as a killed run left it.
 struct Restarted : SimBench {
@@ -61,7 +56,7 @@ TEST(ReceiptRecord, AReceiptLeftByAKilledRunIsPutToTheOperator) {
         EXPECT_EQ(static_cast<int>(b.sim.journal().entries().size()), c.printed);
         EXPECT_FALSE(fs::exists(b.dir.path / "RacunUToku.dat")) << "the record goes with the file";
         if (c.answer == 2 || c.answer == 0) {
-            EXPECT_NE(slurp(b.folder("IzKase") / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
+            EXPECT_NE(read(b.folder("IzKase") / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
         }
         EXPECT_TRUE(b.app().Form1.Timer.enabled()) << "intake goes on";
     }
