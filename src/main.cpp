@@ -139,8 +139,9 @@ int run(const std::filesystem::path& workdir, kestora::gui::DemoDevice* device) 
         fe.app().op.notifyOnly(why);
     // No server to scrape: the metrics go to a file when one is named.
     std::unique_ptr<kestora::http::MetricsFile> metrics;
-    if ((!server || server->port() == 0) && !kestora::http::MetricsFile::configured(workdir).empty())
-        metrics = std::make_unique<kestora::http::MetricsFile>(fe.app(), kestora::http::MetricsFile::configured(workdir));
+    const std::filesystem::path metricsFile = kestora::http::MetricsFile::configured(workdir);
+    if ((!server || server->port() == 0) && !metricsFile.empty())
+        metrics = std::make_unique<kestora::http::MetricsFile>(fe.app(), metricsFile);
     return QCoreApplication::exec();
 }
 

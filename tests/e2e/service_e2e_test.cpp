@@ -125,11 +125,6 @@ TEST(Service, NothingIsSentWithoutSystemd) {
     EXPECT_EQ(kestora.wait(), 0);
 }
 
-}  // namespace
-}  // namespace kestora::test
-
-namespace kestora::test {
-namespace {
 
 // One file for support: what it holds is said, the token is nowhere in it,
 // and the running bridge's status and the folders are.
@@ -164,11 +159,6 @@ TEST(SupportBundle, HoldsTheStateOfTheShopAndNotTheToken) {
     EXPECT_EQ(kestora.wait(), 0);
 }
 
-}  // namespace
-}  // namespace kestora::test
-
-namespace kestora::test {
-namespace {
 
 // The HTTP server off: the metrics go to the file node_exporter reads, in a
 // text promtool accepts, and a printed receipt is counted in it.
