@@ -225,10 +225,7 @@ HttpReply Api::status() {
                                {"reason", a.link.reason().empty() ? json::null : json::str(a.link.reason())}})},
         {"intake", json::str(app_.Form1.Timer.enabled() ? "on" : "off")},
         {"receipt", receipt},
-        {"question", [&] {
-             const auto q = questions();
-             return q.body.size() > 2 ? q.body.substr(1, q.body.size() - 2) : std::string(json::null);
-         }()},
+        {"question", question()},
         {"counts", json::object({{"printed", json::num(counts_.printed)},
                                  {"refused", json::num(counts_.refused)},
                                  {"waiting", json::num(waiting)}})},
@@ -294,17 +291,23 @@ HttpReply Api::recentFiles() {
     return ok(200, json::array(out));
 }
 
-HttpReply Api::questions() {
+// The waiting question as an object, or null.
+std::string Api::question() const {
     const auto q = app_.loggedOperator.question();
-    if (!q) return ok(200, "[]");
+    if (!q) return json::null;
     std::string text = q->view.text;
     std::replace(text.begin(), text.end(), '\r', '\n');
     std::vector<std::string> buttons;
     for (const auto& b : q->view.buttons) buttons.push_back(json::str(b));
-    return ok(200, json::array({json::object({{"id", json::num(q->id)},
-                                              {"title", json::str(q->view.title)},
-                                              {"text", json::str(text)},
-                                              {"buttons", json::array(buttons)}})}));
+    return json::object({{"id", json::num(q->id)},
+                         {"title", json::str(q->view.title)},
+                         {"text", json::str(text)},
+                         {"buttons", json::array(buttons)}});
+}
+
+HttpReply Api::questions() {
+    const std::string q = question();
+    return ok(200, q == json::null ? "[]" : json::array({q}));
 }
 
 HttpReply Api::answer(const HttpRequest& r, const std::string& id) {

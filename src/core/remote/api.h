@@ -64,6 +64,7 @@ private:
     HttpReply getFile(const HttpRequest& r, bool command, const std::string& key);
     HttpReply recentFiles();
     HttpReply questions();
+    std::string question() const;
     HttpReply answer(const HttpRequest& r, const std::string& id);
     HttpReply console(const HttpRequest& r);
     HttpReply logTail();
