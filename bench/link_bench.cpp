@@ -12,7 +12,7 @@ static void BM_BuildSaleSizedFrame(benchmark::State& state) {
     Bytes data(56, 0x41);
     std::uint8_t seq = 1;
     for (auto _ : state) {
-        WorkArea w = buildCommandFrame(1, 0x11, "123456", seq += 2, 0x03, data);
+        WorkArea w = buildCommandFrame("SALE", 1, 0x11, "123456", seq += 2, 0x03, data);
         benchmark::DoNotOptimize(w);
     }
 }

@@ -11,12 +11,12 @@ static Bytes bytesOf(const WorkArea& w) { return w.toBytes(); }
 
 TEST(Frame, CheckBytesAndHeader) {
     // Printer, end of receipt, module 123456, FrameSeq 7; the sum wraps.
-    const WorkArea w = buildCommandFrame(4, 0x01, "123456", 7, 0x0B, {});
+    const WorkArea w = buildCommandFrame("CLOSE RECEIPT", 4, 0x01, "123456", 7, 0x0B, {});
     EXPECT_EQ(bytesOf(w), (Bytes{0xAA, 0x04, 0x01, 0x12, 0x34, 0x56, 0x07, 0x0B, 0x00, 0x5D, 0xD3, 0x0D}));
     EXPECT_EQ(CRC1(-1, w.bytes.data()), 0);
     EXPECT_EQ(CRC2(-1, w.bytes.data()), 0);
     // Data bytes are covered by both check bytes; the rest stays zero.
-    const WorkArea d = buildCommandFrame(1, 0x11, "000001", 0xFF, 0x29, {0x64, 0x00});
+    const WorkArea d = buildCommandFrame("OPEN DRAWER", 1, 0x11, "000001", 0xFF, 0x29, {0x64, 0x00});
     EXPECT_EQ(d.length, 14);
     EXPECT_EQ(d.bytes[11], CRC1(10, d.bytes.data()));
     EXPECT_EQ(d.bytes[12], CRC2(10, d.bytes.data()));
@@ -36,8 +36,8 @@ TEST(Frame, ModuleNumberPacking) {
 }
 
 TEST(Frame, ShortForm) {
-    EXPECT_EQ(bytesOf(buildShortFrame(0x60, {})), (Bytes{0x5F, 0x60, 0x00, 0x0D}));
-    EXPECT_EQ(bytesOf(buildShortFrame(0x31, {0x00, 0x05})), (Bytes{0x5F, 0x31, 0x02, 0x00, 0x05, 0x0D}));
+    EXPECT_EQ(bytesOf(buildShortFrame("DATE TIME", 0x60, {})), (Bytes{0x5F, 0x60, 0x00, 0x0D}));
+    EXPECT_EQ(bytesOf(buildShortFrame("TEST", 0x31, {0x00, 0x05})), (Bytes{0x5F, 0x31, 0x02, 0x00, 0x05, 0x0D}));
 }
 
 TEST(Answer, RecognisedByStartLengthAndEndOnly) {
@@ -104,9 +104,9 @@ TEST(Sequence, WrapsInTheSequenceByte) {
     b.writeWorkingConfig("", 4);
     b.activate();
     SenderProbe::FrameSeq(b.app().sender) = 255;
-    EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0xFF);
+    EXPECT_EQ(b.app().sender.target().command("STATUS", 0x0D).bytes[6], 0xFF);
     SenderProbe::FrameSeq(b.app().sender) += 2;
-    EXPECT_EQ(b.app().commands.commandFrame(0x0D).bytes[6], 0x01);
+    EXPECT_EQ(b.app().sender.target().command("STATUS", 0x0D).bytes[6], 0x01);
 }
 
 TEST(Write, PrinterFramesFollowTheLinkChoiceCashRegistersStaySerial) {
@@ -138,7 +138,7 @@ TEST(Disciplines, ServiceArmsTheWatchdogAndKeepsACopy) {
     a.sender.watchdog().setEnabled(false);
     SenderProbe::ServiceRetries(a.sender) = 2;
     SenderProbe::rx(a.sender).append(0xAA);
-    const WorkArea w = a.commands.commandFrame(0x15, {0x64, 0x00});
+    const WorkArea w = a.sender.target().command("OPEN DRAWER", 0x15, {0x64, 0x00});
     SenderProbe::rx(a.sender).clear();
     a.sender.sendService(w, 100);
     EXPECT_TRUE(a.sender.watchdog().enabled());
@@ -159,12 +159,12 @@ TEST(Disciplines, ServiceArmsTheWatchdogAndKeepsACopy) {
     EXPECT_EQ(SenderProbe::ReceiptFrame(a.sender), w.bytes);
     f.Model = 1;
     SenderProbe::ReceiptFrame(a.sender) = {};
-    a.sender.sendReceipt(a.commands.commandFrame(0x01));
+    a.sender.sendReceipt(a.sender.target().command("OPEN RECEIPT", 0x01));
     EXPECT_EQ(StoredFrameLength(SenderProbe::ReceiptFrame(a.sender)), 0);
 
     // The plain send arms nothing.
     a.sender.watchdog().setEnabled(false);
-    a.sender.sendPlain(a.commands.commandFrame(0x29).toBytes());
+    a.sender.sendPlain(a.sender.target().command("OPEN DRAWER", 0x29));
     EXPECT_FALSE(a.sender.watchdog().enabled());
 }
 
@@ -194,7 +194,7 @@ TEST(Disciplines, TheRecordsTimeIsPartOfTheReceiptPause) {
                  [&](std::int64_t us) { pauses.push_back(us); });
         s.onReceiptFrame = [&] { now += std::max<std::int64_t>(c.recordUs, 0); };
         b.serial.written.clear();
-        s.sendReceipt(b.app().commands.commandFrame(0x0B), 50);
+        s.sendReceipt(b.app().sender.target().command("CLOSE RECEIPT", 0x0B), 50);
         EXPECT_EQ(pauses, c.pausesUs);
         EXPECT_EQ(b.serial.written.size(), 1u) << "the frame goes out after it";
     }
@@ -249,7 +249,7 @@ TEST(SenderResend, TheNextSequenceByteWithFreshCheckBytes) {
     b.activate();
     Sender& s = b.app().sender;
     SenderProbe::FrameSeq(s) = 20;
-    s.sendService(s.target().command(0x06, {0x01, 0x02, 0x03}));
+    s.sendService(s.target().command("TEXT END", 0x06, {0x01, 0x02, 0x03}));
     const Bytes first = b.serial.written.back();
     s.resendServiceWithNextSequence();
     const Bytes again = b.serial.written.back();

@@ -31,15 +31,24 @@ TEST(TrafficLog, AReceiptsFramesAreLoggedAsTheDeviceSawThem) {
     b.run(2000);
     ASSERT_TRUE(fs::exists(b.archive() / "00017.bon"));
     const auto log = lines(b.dir.path / "kestora.log");
-    std::vector<std::string> out;
-    for (const auto& l : log)
-        if (l.rfind("-> ", 0) == 0) out.push_back(l.substr(3));
+    std::vector<std::string> out, names, answered;
+    for (const auto& l : log) {
+        const auto colon = l.find(": ");
+        if (l.rfind("-> ", 0) == 0 && colon != std::string::npos) {
+            names.push_back(l.substr(3, colon - 3));
+            out.push_back(l.substr(colon + 2));
+        }
+        if (l.rfind("<- answer to ", 0) == 0) answered.push_back(l.substr(13, colon - 13));
+    }
     EXPECT_EQ(out, b.framesIn) << "every frame, in order, byte for byte";
+    const std::vector<std::string> frames{"OPEN RECEIPT", "SALE", "PAYMENT", "CLOSE RECEIPT"};
+    EXPECT_EQ(names, frames) << "each frame's line names its command";
+    EXPECT_EQ(answered, frames) << "an answer in five pieces is one line, named after the frame it answers";
     const auto has = [&](const std::string& what) {
         return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
     };
     EXPECT_TRUE(has("receipt taken: 00017.bon"));
-    EXPECT_TRUE(has("<- AA 02 11"));
+    EXPECT_TRUE(has("<- answer to OPEN RECEIPT: AA 02 11"));
     EXPECT_TRUE(has("answer accepted"));
     EXPECT_TRUE(has("00017.bon moved to " + (b.archive() / "00017.bon").string()));
 }
@@ -91,12 +100,6 @@ TEST(TrafficLog, RotatesAtItsSizeKeepingFiveFiles) {
     EXPECT_GT(fs::file_size(file), before);
 }
 
-}  // namespace
-}  // namespace kestora::test
-
-namespace kestora::test {
-namespace {
-
 // Over TCP the answer bytes come one at a time: each answer is still one
 // line of the log, not a line a byte.
 TEST(TrafficLog, AnAnswerOverTcpIsOneLine) {
@@ -109,7 +112,7 @@ TEST(TrafficLog, AnAnswerOverTcpIsOneLine) {
     ASSERT_TRUE(fs::exists(b.archive() / "00017.1.bon"));
     int received = 0, taken = 0;
     for (const auto& l : lines(b.dir.path / "kestora.log")) {
-        received += l.rfind("<- AA ", 0) == 0;
+        received += l.rfind("<- answer to ", 0) == 0;
         taken += l == "answer accepted";
         EXPECT_FALSE(l.rfind("<- ", 0) == 0 && l.size() <= 6) << "a byte alone on a line: " << l;
     }

@@ -33,7 +33,7 @@ WorkArea UpisArtikla(const FrameTarget& t, int number, const std::string& name, 
             d[at(55)] = tax;
             d[at(56)] = tax | 0x01;
             place(d, at(57), Cents4(price));
-            return t.command(0x74, d);
+            return t.command("WRITE ARTICLE", 0x74, d);
         }
         case Family::C2: {
             Bytes d(52, 0);
@@ -42,7 +42,7 @@ WorkArea UpisArtikla(const FrameTarget& t, int number, const std::string& name, 
             place(d, shortAt(43), Cents4(price));
             d[shortAt(47)] = tax;
             place(d, shortAt(48), barcodeField(barcode, true));  // not trimmed on this model
-            return buildShortFrame(0x85, d);
+            return buildShortFrame("WRITE ARTICLE", 0x85, d);
         }
         case Family::C3: {
             Bytes d(54, 0);
@@ -52,7 +52,7 @@ WorkArea UpisArtikla(const FrameTarget& t, int number, const std::string& name, 
             d[at(50)] = tax;
             place(d, at(51), Amount5(price));
             place(d, at(56), barcodeField(trim(barcode), true));
-            return t.command(0x15, d);
+            return t.command("WRITE ARTICLE", 0x15, d);
         }
         case Family::P: break;
     }
@@ -63,40 +63,40 @@ WorkArea UpisArtikla(const FrameTarget& t, int number, const std::string& name, 
     place(d, at(51), Cents4(price));
     d[at(55)] = tax;
     d[at(56)] = 0x01;
-    return t.command(0x13, d);
+    return t.command("WRITE ARTICLE", 0x13, d);
 }
 
 WorkArea CitanjeArtikla(const FrameTarget& t, int number) {
     switch (t.device.family) {
         case Family::C2: {
             const auto n = Word2(static_cast<unsigned>(number), true);
-            return buildShortFrame(0x80, {n[0], n[1]});
+            return buildShortFrame("READ ARTICLE", 0x80, {n[0], n[1]});
         }
         case Family::C3: {
             const auto n = Word2(static_cast<unsigned>(number));
-            return t.command(0x14, {n[0], n[1]});
+            return t.command("READ ARTICLE", 0x14, {n[0], n[1]});
         }
         case Family::P: {
             const auto n = Word2(static_cast<unsigned>(number));
-            return buildShortFrame(0x82, {n[0], n[1]});
+            return buildShortFrame("READ ARTICLE", 0x82, {n[0], n[1]});
         }
         default: {
             const auto n = Word2(static_cast<unsigned>(number));
-            return t.command(0x73, {n[0], n[1]});
+            return t.command("READ ARTICLE", 0x73, {n[0], n[1]});
         }
     }
 }
 
-WorkArea CitajSledeci() { return buildShortFrame(0x84, {}); }
+WorkArea CitajSledeci() { return buildShortFrame("READ NEXT ARTICLE", 0x84, {}); }
 
 WorkArea IsprazniStampac(const FrameTarget& t, int first, int last) {
     Bytes d(4, 0);
     place(d, 0, Word2(static_cast<unsigned>(first)));
     place(d, 2, Word2(static_cast<unsigned>(last)));
-    return t.command(0x0F, d);
+    return t.command("EMPTY ARTICLES", 0x0F, d);
 }
 
-WorkArea IsprazniTotal(const FrameTarget& t) { return t.command(0x12); }
+WorkArea IsprazniTotal(const FrameTarget& t) { return t.command("CLEAR TOTALS", 0x12); }
 
 Bytes ArticleModeOn() { return {0x5F, 0x00, 0x02, 0x02, 0x11, 0x0D}; }
 Bytes ArticleModeOff() { return {0x5F, 0x10, 0x00, 0x0D}; }
@@ -108,7 +108,7 @@ WorkArea PrijavaArtikli(const FrameTarget& t, const LocalDateTime& now) {
     d[1] = d[2] = 0x64;
     place(d, at(29), DateBytes(now.year, now.month, now.day, now.hour, now.minute));
     // Always in model 3's form, whatever the configured model.
-    return buildCommandFrame(2, 0x11, t.ibfm, 1, 0x01, d);
+    return buildCommandFrame("ARTICLE SIGN-ON", 2, 0x11, t.ibfm, 1, 0x01, d);
 }
 
 }  // namespace kestora::frames

@@ -90,7 +90,7 @@ void Commands::OtvoriFioku() {
     const auto frame = frames::OtvoriFioku(sender_.target());
     if (!frame) return;
     if (!settings_.device().printer) {
-        sender_.sendPlain(frame->toBytes());
+        sender_.sendPlain(*frame);
         return;
     }
     sender_.clearBuffer();
@@ -158,6 +158,6 @@ void Commands::GetStatus() {
     sender_.sendService(frames::GetStatus(sender_.target()));
 }
 
-void Commands::IzlazPrinter() { sender_.sendPlain(frames::IzlazPrinter(sender_.target()).toBytes()); }
+void Commands::IzlazPrinter() { sender_.sendPlain(frames::IzlazPrinter(sender_.target())); }
 
 }  // namespace kestora

@@ -23,9 +23,6 @@ public:
     // Model 2 refused an article's data: the articles window's buttons come back.
     std::function<void()> onArticleDataError;
 
-    // A CommandFrame for the configured model with the current sequence byte.
-    WorkArea commandFrame(std::uint8_t code, const Bytes& data = {}) const { return sender_.target().command(code, data); }
-
     // Receipt commands.
     void Prijava(const racun& header);
     void ProdajaArt(const racun& line);
@@ -42,9 +39,9 @@ public:
     void IsprazniStampac(int first, int last);
     void IsprazniTotal();
     // Model 2 article mode: on (no watchdog), off, continue; written alone as text.
-    void ArticleModeOn() { sender_.sendServiceText(frames::ArticleModeOn()); }
-    void ArticleModeOff() { sender_.sendServiceText(frames::ArticleModeOff()); }
-    void ArticleModeContinue() { sender_.sendServiceText(frames::ArticleModeContinue()); }
+    void ArticleModeOn() { sender_.sendServiceText(frames::ArticleModeOn(), "ARTICLE MODE ON"); }
+    void ArticleModeOff() { sender_.sendServiceText(frames::ArticleModeOff(), "ARTICLE MODE OFF"); }
+    void ArticleModeContinue() { sender_.sendServiceText(frames::ArticleModeContinue(), "ARTICLE MODE CONTINUE"); }
     // Model 3: the articles window's sign-on, sequence byte 1.
     void PrijavaArtikli();
 

@@ -7,27 +7,27 @@
 namespace kestora::frames {
 
 std::optional<WorkArea> OtvoriFioku(const FrameTarget& t) {
-    if (t.device.printer) return t.command(0x15, {0x64, 0x00});
+    if (t.device.printer) return t.command("OPEN DRAWER", 0x15, {0x64, 0x00});
     if (!t.device.drawerCommand) return std::nullopt;  // models 2 and 3 have no drawer command
-    return t.command(0x29);
+    return t.command("OPEN DRAWER", 0x29);
 }
 
-WorkArea FreeTextBegin(const FrameTarget& t) { return t.command(0x07); }
+WorkArea FreeTextBegin(const FrameTarget& t) { return t.command("TEXT BEGIN", 0x07); }
 
 WorkArea FreeTextPrint(const FrameTarget& t, const std::string& text) {
     Bytes data(33, 0);
     RawText(text, 32, data.data() + 1);
-    return t.command(0x05, data);
+    return t.command("TEXT LINE", 0x05, data);
 }
 
-WorkArea FreeTextEnd(const FrameTarget& t) { return t.command(0x06); }
+WorkArea FreeTextEnd(const FrameTarget& t) { return t.command("TEXT END", 0x06); }
 
 WorkArea LcdShow(const FrameTarget& t, const std::string& text, int line) {
-    if (line == 2) return t.command(0x1D, {0x02});
+    if (line == 2) return t.command("DISPLAY", 0x1D, {0x02});
     Bytes data(21, 0);
     data[0] = static_cast<std::uint8_t>(line);
     RawText(text, 20, data.data() + 1);
-    return t.command(0x1D, data);
+    return t.command("DISPLAY", 0x1D, data);
 }
 
 WorkArea Izvestaj(const FrameTarget& t, int kind, const std::array<std::uint8_t, 4>& from,
@@ -36,14 +36,14 @@ WorkArea Izvestaj(const FrameTarget& t, int kind, const std::array<std::uint8_t,
     data[0] = static_cast<std::uint8_t>(kind);
     place(data, 1, from);
     place(data, 5, to);
-    return t.command(0x08, data);
+    return t.command("REPORT", 0x08, data);
 }
 
-WorkArea GetStatus(const FrameTarget& t) { return t.command(0x0D); }
+WorkArea GetStatus(const FrameTarget& t) { return t.command("STATUS", 0x0D); }
 
-WorkArea DatumVreme() { return buildShortFrame(0x60, {}); }
+WorkArea DatumVreme() { return buildShortFrame("DATE TIME", 0x60, {}); }
 
 // Byte 1 carries the model number itself.
-WorkArea IzlazPrinter(const FrameTarget& t) { return buildCommandFrame(5, 0x11, t.ibfm, t.seq, 0x1F, {}); }
+WorkArea IzlazPrinter(const FrameTarget& t) { return buildCommandFrame("LEAVE PRINTER MODE", 5, 0x11, t.ibfm, t.seq, 0x1F, {}); }
 
 }  // namespace kestora::frames

@@ -31,10 +31,11 @@ int StoredFrameLength(const FrameCopy& copy) {
     return 0;
 }
 
-WorkArea buildCommandFrame(std::uint8_t deviceType, std::uint8_t byte2, const std::string& ibfm,
+WorkArea buildCommandFrame(const char* name, std::uint8_t deviceType, std::uint8_t byte2, const std::string& ibfm,
                            std::uint8_t seq, std::uint8_t code, const Bytes& data) {
     if (data.size() + 12 > kWorkAreaSize) throw std::length_error("frame too long");
     WorkArea w;
+    w.name = name;
     auto& b = w.bytes;
     b[0] = 0xAA;
     b[1] = deviceType;
@@ -55,9 +56,10 @@ WorkArea buildCommandFrame(std::uint8_t deviceType, std::uint8_t byte2, const st
     return w;
 }
 
-WorkArea buildShortFrame(std::uint8_t code, const Bytes& data) {
+WorkArea buildShortFrame(const char* name, std::uint8_t code, const Bytes& data) {
     if (data.size() + 4 > kWorkAreaSize) throw std::length_error("frame too long");
     WorkArea w;
+    w.name = name;
     w.bytes[0] = 0x5F;
     w.bytes[1] = code;
     const int n = static_cast<int>(data.size());

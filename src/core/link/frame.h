@@ -22,19 +22,21 @@ std::array<std::uint8_t, 3> FabrickiBrojToBCD(const std::string& text);
 // Length of the frame held in a zero-padded copy.
 int StoredFrameLength(const FrameCopy& copy);
 
-// The zero-filled work area one frame is built in.
+// The zero-filled work area one frame is built in, and what the frame is
+// ("SALE", "STATUS", ...: a literal, for the traffic log).
 struct WorkArea {
     FrameCopy bytes{};
     int length = 0;
+    const char* name = "";
     Bytes toBytes() const { return Bytes(bytes.begin(), bytes.begin() + length); }
 };
 
 // The long form: AA, device type, 0x11/0x01, module number, sequence byte,
 // code, N, data, both check bytes, 0D.
-WorkArea buildCommandFrame(std::uint8_t deviceType, std::uint8_t byte2, const std::string& ibfm,
+WorkArea buildCommandFrame(const char* name, std::uint8_t deviceType, std::uint8_t byte2, const std::string& ibfm,
                            std::uint8_t seq, std::uint8_t code, const Bytes& data);
 // The short form: 5F, code, N, data, 0D.
-WorkArea buildShortFrame(std::uint8_t code, const Bytes& data);
+WorkArea buildShortFrame(const char* name, std::uint8_t code, const Bytes& data);
 
 // Whom a command frame is for: the model's header bytes, the fiscal-module
 // number and the sequence byte of the moment.
@@ -42,8 +44,8 @@ struct FrameTarget {
     const ModelInfo& device;
     std::string ibfm;
     std::uint8_t seq;
-    WorkArea command(std::uint8_t code, const Bytes& data = {}) const {
-        return buildCommandFrame(device.deviceType, device.headerByte2, ibfm, seq, code, data);
+    WorkArea command(const char* name, std::uint8_t code, const Bytes& data = {}) const {
+        return buildCommandFrame(name, device.deviceType, device.headerByte2, ibfm, seq, code, data);
     }
 };
 

@@ -4,13 +4,20 @@
 
 namespace kestora {
 
-void Sender::Write_(const Bytes& bytes) { transmit(bytes, {}, !settings_.serialChosen()); }
+namespace {
+// "-> SALE:" before a frame's bytes; the arrow alone for a frame without a name.
+std::string frameLabel(std::string_view arrow, const char* name) {
+    std::string label(arrow);
+    if (name && *name) (label += ' ') += name, label += ':';
+    return label;
+}
+}  // namespace
 
 void Sender::write(const WorkArea& frame, std::string_view how) {
-    transmit(frame.toBytes(), how, settings_.device().printer && !settings_.serialChosen());
+    transmit(frame.toBytes(), frame.name, how, settings_.device().printer && !settings_.serialChosen());
 }
 
-void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
+void Sender::transmit(const Bytes& bytes, const char* name, std::string_view how, bool tcp) {
     // A frame sent while the link is lost (sent again, as a rule) tries the
     // link first: the operator's "Ponovi" does not wait for the next attempt.
     if (linkLost()) link_.reopen();
@@ -20,23 +27,28 @@ void Sender::transmit(const Bytes& bytes, std::string_view how, bool tcp) {
         else link_.writeSerial(bytes);
     } catch (const PlatformError& e) {
         if (logging())
-            log->bytes("->", bytes.data(), bytes.size(), std::string(how.empty() ? "" : std::string(how) + ", ") + "not sent: " + e.what());
+            log->bytes(frameLabel("->", name), bytes.data(), bytes.size(),
+                       std::string(how.empty() ? "" : std::string(how) + ", ") + "not sent: " + e.what());
         link_.lost(e.what());
         return;
     }
+    sentName_ = name;
     echo.sent(bytes);
     if (metrics) {
         ++metrics->framesSent;
         if (how.find("resent") != std::string_view::npos) ++metrics->resends;
     }
-    if (logging()) log->bytes("->", bytes.data(), bytes.size(), how);
+    if (logging()) log->bytes(frameLabel("->", name), bytes.data(), bytes.size(), how);
 }
 
 void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
     usualPace();
     TimerKasa.setEnabled(true);
     ReceiptRetries = 0;
-    if (settings_.device().storesReceiptCopy) ReceiptFrame = frame.bytes;
+    if (settings_.device().storesReceiptCopy) {
+        ReceiptFrame = frame.bytes;
+        receiptName_ = frame.name;
+    }
     // The record of the receipt goes to the disk before the frame, and the
     // time that takes is part of the pause before it, not added to it.
     const std::int64_t start = steadyUs_ ? steadyUs_() : 0;
@@ -57,13 +69,14 @@ void Sender::sendService(const WorkArea& frame, int pauseMs) {
     ServiceRetries = 0;
     if (settings_.device().family == Family::C2 && frame.bytes[0] == 0x5F) ServiceFrameText = frame.toBytes();
     else ServiceFrame = frame.bytes;
+    serviceName_ = frame.name;
     if (pauseMs > 0) pause_(pauseMs);
     write(frame);
 }
 
 void Sender::resendService() {
-    if (settings_.device().family == Family::C2) transmit(ServiceFrameText, "resent", false);
-    else resend(ServiceFrame);
+    if (settings_.device().family == Family::C2) transmit(ServiceFrameText, serviceName_, "resent", false);
+    else resend(ServiceFrame, serviceName_);
 }
 
 void Sender::resendServiceWithNextSequence() {
@@ -73,29 +86,27 @@ void Sender::resendServiceWithNextSequence() {
         ServiceFrame[static_cast<std::size_t>(n - 3)] = CRC1(n - 4, ServiceFrame.data());
         ServiceFrame[static_cast<std::size_t>(n - 2)] = CRC2(n - 4, ServiceFrame.data());
     }
-    resend(ServiceFrame);
+    resend(ServiceFrame, serviceName_);
 }
 
-void Sender::resend(const FrameCopy& copy) {
+void Sender::resend(const FrameCopy& copy, const char* name) {
     WorkArea w;
     w.bytes = copy;
     w.length = StoredFrameLength(copy);
+    w.name = name;
     write(w, "resent");
 }
 
-void Sender::flushReceivedLog() {
+void Sender::flushReceivedLog(const char* answers) {
     if (receivedLog_.empty()) return;
-    if (logging()) log->bytes("<-", receivedLog_.data(), receivedLog_.size());
+    if (logging()) log->bytes(answers ? frameLabel("<- answer to", answers) : "<-", receivedLog_.data(), receivedLog_.size());
     receivedLog_.clear();
 }
 
 void Sender::receive(const Bytes& bytes, const std::function<void(const AnswerView&)>& route) {
     if (logging()) {
-        if (bytes.size() == 1 && receivedLog_.size() < 4096) receivedLog_.push_back(bytes[0]);
-        else {
-            flushReceivedLog();
-            log->bytes("<-", bytes.data(), bytes.size());
-        }
+        if (receivedLog_.size() + bytes.size() > kReceivedLogBytes) flushReceivedLog();
+        receivedLog_.insert(receivedLog_.end(), bytes.begin(), bytes.end());
     }
     for (std::uint8_t b : bytes) rx.append(b);
     if (logging() && !rx.startsWell()) {
@@ -134,8 +145,9 @@ void Sender::completeAnswers(const std::function<void(const AnswerView&)>& route
 // outstanding is late: taken, it would stand for the current frame's answer
 // (a line lost on the way would never print) or end a receipt twice.
 void Sender::deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route) {
-    flushReceivedLog();
-    if (echo.stale(rx.RxBuffer.data(), rx.RxLength)) {
+    const bool stale = echo.stale(rx.RxBuffer.data(), rx.RxLength);
+    flushReceivedLog(stale ? nullptr : sentName_);
+    if (stale) {
         if (metrics) ++metrics->staleAnswers;
         if (logging())
             log->bytes("stale answer dropped (the sequence byte of an earlier frame):", rx.RxBuffer.data(),

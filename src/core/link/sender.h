@@ -80,16 +80,17 @@ public:
     void sendReceipt(const WorkArea& frame, int pauseMs = 0);
     void sendService(const WorkArea& frame, int pauseMs = 0);
     // Written to the serial port; nothing armed or kept.
-    void sendPlain(const Bytes& bytes) { serial(bytes); }
+    void sendPlain(const WorkArea& frame) { transmit(frame.toBytes(), frame.name, {}, false); }
     // Model 2's article-mode frames: written as text and watched like a
     // service frame, so a silence is resent and then given up.
-    void sendServiceText(const Bytes& text) {
+    void sendServiceText(const Bytes& text, const char* name) {
         usualPace();
         TimerKasa.setEnabled(true);
         ServiceWaiting = 1;
         ServiceRetries = 0;
         ServiceFrameText = text;
-        serial(text);
+        serviceName_ = name;
+        transmit(text, name, {}, false);
     }
     // A receipt frame built again for a silence (models without a stored
     // copy): sent by `build` under the counter it already has.
@@ -101,7 +102,7 @@ public:
         ReceiptRetries = retries;
     }
     // The stored copies sent again unchanged, by the route of their first sending.
-    void resendReceipt() { resend(ReceiptFrame); }
+    void resendReceipt() { resend(ReceiptFrame, receiptName_); }
     void resendService();
     // The stored service frame sent again under the sequence byte of the
     // moment (two on from its own), its check bytes made anew; the copy
@@ -110,9 +111,6 @@ public:
     // The next frame goes out under the sequence byte of the last one: the
     // same frame repeated, which a device that knows repeats recognises.
     void repeatSequence() { FrameSeq -= 2; }
-    // Writes to the link chosen in the configuration window at this moment.
-    void Write_(const Bytes& bytes);
-
     // ------------------------------------------------------------ receiving
     // Bytes from the link: a serial chunk whole, or one TCP byte. They are
     // collected under the reset rule, and every complete answer is handed to
@@ -197,19 +195,28 @@ private:
         ++retries;
         return true;
     }
-    void resend(const FrameCopy& copy);
-    void serial(const Bytes& bytes, std::string_view how = {}) { transmit(bytes, how, false); }
-    // Writes to the serial port or the TCP connection. A write that fails
-    // loses the link and is logged as not sent; the frame's watchdog, armed
+    void resend(const FrameCopy& copy, const char* name);
+    // Writes to the serial port or the TCP connection, logged under the
+    // frame's name with how it went out (resent). A write that fails loses
+    // the link and is logged as not sent; the frame's watchdog, armed
     // before, treats it as a silence.
-    void transmit(const Bytes& bytes, std::string_view how, bool tcp);
-    void write(const WorkArea& frame, std::string_view how = {});  // the printer through Write_, cash registers to the serial port
+    void transmit(const Bytes& bytes, const char* name, std::string_view how, bool tcp);
+    // The printer over TCP unless the serial port is chosen; the cash
+    // registers to the serial port.
+    void write(const WorkArea& frame, std::string_view how = {});
     void completeAnswers(const std::function<void(const AnswerView&)>& route);
     void deliver(const AnswerView& a, const std::function<void(const AnswerView&)>& route);
-    // Bytes that came one at a time (TCP) are logged as one line when their
-    // answer is complete or the next frame goes out, not a line a byte.
-    void flushReceivedLog();
+    // Bytes in, in whatever pieces they came (a TCP byte, a serial chunk),
+    // are logged as one line when their answer is complete, the reset rule
+    // drops them, the next frame goes out or 4 KiB gather; a complete
+    // answer's line names the frame it answers.
+    static constexpr std::size_t kReceivedLogBytes = 4096;
+    void flushReceivedLog(const char* answers = nullptr);
     Bytes receivedLog_;
+    // The last frame written, and what the stored copies are.
+    const char* sentName_ = "";
+    const char* receiptName_ = "";
+    const char* serviceName_ = "";
 
     std::uint32_t FrameSeq = 0;
     RxBufferState rx;
