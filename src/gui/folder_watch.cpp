@@ -11,7 +11,7 @@ namespace kestora::gui {
 
 namespace {
 
-constexpr int kSafetyMs = 3000;
+constexpr int kSafetyMs = 3000, kBusySafetyMs = 30000;
 constexpr std::uint32_t kEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
     IN_ONLYDIR;
@@ -42,10 +42,17 @@ FolderWatch::FolderWatch(App& app, std::function<void()> tick, QObject* parent)
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
     safety_ = new QTimer(this);
     connect(safety_, &QTimer::timeout, this, [this] {
-        for (Watch* w : {&receipts_, &commands_})
-            if (w->wd >= 0) app_.intake.scan(w->folder, w->bonOnly).changed();
+        // While events come (a backlog being printed) the watch has shown it
+        // works: the folders are listed again only every 30 s then.
+        const qint64 now = clock_.elapsed();
+        if (now - eventAt_ >= kSafetyMs || now - listedAt_ >= kBusySafetyMs) {
+            listedAt_ = now;
+            for (Watch* w : {&receipts_, &commands_})
+                if (w->wd >= 0) app_.intake.scan(w->folder, w->bonOnly).changed();
+        }
         if (app_.Form1.Timer.enabled()) tick_();
     });
+    clock_.start();
     safety_->start(kSafetyMs);
 }
 
@@ -114,11 +121,15 @@ void FolderWatch::readEvents() {
                     w->wd = -1;
                     continue;
                 }
-                if (e->len > 0 && (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))) scan.ready(e->name);
-                else scan.changed();
+                if (e->len == 0 || (e->mask & IN_ISDIR)) continue;
+                if (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) scan.ready(e->name);
+                else if (e->mask & IN_CREATE) scan.created(e->name);
+                else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) scan.removed(e->name);
+                // IN_ATTRIB: a file passed over is looked at again on the tick.
             }
         }
     }
+    if (any) eventAt_ = clock_.elapsed();
     if (any && app_.Form1.Timer.enabled()) tick_();
 }
 

@@ -7,6 +7,7 @@
 // once.
 #include <QObject>
 #include <QSocketNotifier>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -41,6 +42,9 @@ private:
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* safety_ = nullptr;  // every few seconds the watched folders are listed all the same
+    QElapsedTimer clock_;
+    qint64 eventAt_ = -kNever, listedAt_ = -kNever;  // the last event read, the last safety listing
+    static constexpr qint64 kNever = 1'000'000;
     Watch receipts_, commands_;
 };
 

@@ -78,6 +78,67 @@ TEST(FolderScan, WatchedAndIdleTheFolderIsListedOnlyWhenSomethingChanged) {
     EXPECT_TRUE(f.scan.needsTicks()) << "a file found after lost events waits for its second tick";
 }
 
+// A backlog: thousands waiting cost the next pick nothing per file. Watched,
+// the events keep the candidates; the folder is listed once, at the start.
+TEST(FolderScan, WatchedABacklogIsTakenInOrderWithoutListingAgain) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "each announced by its event" : "there before the watching began");
+        Folder f;
+        const auto name = [](int i) {
+            char n[16];
+            std::snprintf(n, sizeof n, "%05d.bon", i);
+            return std::string(n);
+        };
+        if (!announced)
+            for (int i = 0; i < 3000; ++i) f.put(name(i));
+        f.scan.watch(true);
+        EXPECT_EQ(f.tick(), "");
+        if (announced)
+            for (int i = 2999; i >= 0; --i) {
+                f.put(name(i));
+                f.scan.created(name(i));
+                f.scan.ready(name(i));
+            }
+        std::vector<std::string> taken;
+        for (int tick = 0; tick < 200 && taken.size() < 50; ++tick) {
+            const std::string n = f.tick();
+            if (n.empty()) continue;
+            taken.push_back(n);
+            fs::remove(f.dir.path / n);  // archived
+            f.scan.removed(n);
+        }
+        ASSERT_EQ(taken.size(), 50u);
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(taken[static_cast<std::size_t>(i)], name(i)) << "in name order";
+        EXPECT_EQ(f.scan.listings(), 1u) << "no listing per receipt";
+    }
+}
+
+TEST(FolderScan, WatchedEventsDecideWhatIsTaken) {
+    struct Case {
+        const char* what;
+        void (*events)(Folder&);
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"created, not yet finished", [](Folder& f) { f.put("a.bon"); f.scan.created("a.bon"); }, ""},
+        {"created, then closed by its writer",
+         [](Folder& f) { f.put("a.bon"); f.scan.created("a.bon"); f.scan.ready("a.bon"); }, "a.bon"},
+        {"finished, then removed", [](Folder& f) { f.put("a.bon"); f.scan.ready("a.bon"); fs::remove(f.dir.path / "a.bon"); f.scan.removed("a.bon"); }, ""},
+        {"a link renamed in", [](Folder& f) { f.put("t.txt"); fs::create_symlink(f.dir.path / "t.txt", f.dir.path / "a.bon"); f.scan.ready("a.bon"); }, ""},
+        {"not a receipt", [](Folder& f) { f.put("a.txt"); f.scan.ready("a.txt"); }, ""},
+        {"hidden", [](Folder& f) { f.put(".a.bon"); f.scan.ready(".a.bon"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        f.scan.watch(true);
+        f.tick();
+        c.events(f);
+        EXPECT_EQ(f.tick(), c.taken);
+        EXPECT_EQ(f.scan.listings(), 1u);
+    }
+}
+
 TEST(FolderScan, FilesNeverAnnouncedAreSettledByTwoTicks) {
     struct Case {
         const char* what;

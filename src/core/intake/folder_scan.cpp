@@ -1,20 +1,17 @@
 #include "intake/folder_scan.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.h"
 
 namespace kestora {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool hasBonExtension(const std::string& name) {
-    return name.size() > 4 && equalsIgnoreCase(name.substr(name.size() - 4), ".bon");
-}
-
-}  // namespace
 
 void FolderScan::watch(bool on) {
     if (on == watched_) return;
@@ -26,10 +23,28 @@ void FolderScan::watch(bool on) {
     stale_ = true;
 }
 
+void FolderScan::created(const std::string& name) {
+    if (wanted(name.c_str())) names_.insert(name);
+}
+
 void FolderScan::ready(const std::string& name) {
-    if (!wanted(name)) return;
+    if (!wanted(name.c_str())) return;
+    names_.insert(name);
     ready_.insert(name);
-    stale_ = true;
+    unannounced_.erase(name);
+    looks_.erase(name);
+}
+
+void FolderScan::removed(const std::string& name) {
+    names_.erase(name);
+    forget(name);
+}
+
+void FolderScan::forget(const std::string& name) {
+    ready_.erase(name);
+    unannounced_.erase(name);
+    looks_.erase(name);
+    passedOver_.erase(name);
 }
 
 void FolderScan::overflowed() {
@@ -37,58 +52,64 @@ void FolderScan::overflowed() {
     stale_ = true;
 }
 
-bool FolderScan::wanted(const std::string& name) const {
-    return !name.empty() && name[0] != '.' && (!bonOnly_ || hasBonExtension(name));
+bool FolderScan::wanted(const char* name) const {
+    if (!*name || *name == '.') return false;
+    if (!bonOnly_) return true;
+    const std::size_t n = std::strlen(name);
+    return n > 4 && equalsIgnoreCase(std::string_view(name + n - 4, 4), ".bon");
 }
 
 std::optional<FolderScan::Look> FolderScan::lookAt(const fs::path& file) {
-    std::error_code e1, e2, e3;
-    Look l{fs::file_size(file, e1), fs::last_write_time(file, e2), fs::status(file, e3).permissions()};
-    if (e1 || e2 || e3) return std::nullopt;
-    return l;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return Look{static_cast<std::uintmax_t>(st.st_size),
+                fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(since)),
+                static_cast<fs::perms>(st.st_mode & 07777)};
+}
+
+// The visible regular files (no links) of the folder, sorted; a hidden or
+// unwanted name costs no allocation and no call of its own.
+std::vector<std::string> FolderScan::candidates() {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!wanted(e->d_name)) continue;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        } else if (e->d_type != DT_REG) {
+            continue;
+        }
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void FolderScan::list() {
     ++listings_;
     stale_ = false;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string n = it->path().filename().string();
-        if (!wanted(n)) continue;
-        // The listing already knows the kind of entry: no call per file.
-        std::error_code ignored;
-        if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
-        names.push_back(std::move(n));
+    const std::vector<std::string> names = candidates();
+    if (watched_ && (firstListing_ || unannouncedAll_)) {
+        for (const auto& n : names)
+            if (!ready_.count(n)) unannounced_.insert(n);
     }
-    std::sort(names.begin(), names.end());
-    if (watched_) {
-        std::set<std::string> unannounced;
-        for (const auto& n : names) {
-            // New files otherwise came with their events: announced.
-            const bool neverAnnounced = (firstListing_ || unannouncedAll_) && !ready_.count(n);
-            if (neverAnnounced || unannounced_.count(n)) unannounced.insert(n);
-        }
-        unannounced_.swap(unannounced);
-        // Only files still there keep their announcement.
-        for (auto it = ready_.begin(); it != ready_.end();)
-            it = std::binary_search(names.begin(), names.end(), *it) ? std::next(it) : ready_.erase(it);
-    }
+    // New files otherwise came with their events: announced. What is gone is
+    // forgotten.
+    std::set<std::string> listed(names.begin(), names.end());
+    for (const auto& n : names_)
+        if (!listed.count(n)) forget(n);
+    for (auto it = passedOver_.begin(); it != passedOver_.end();)
+        it = listed.count(it->first) ? std::next(it) : passedOver_.erase(it);
+    names_.swap(listed);
     unannouncedAll_ = false;
     firstListing_ = false;
-    names_.swap(names);
-    // The two-tick rule: how each file it applies to looks now.
-    seen_.swap(now_);
-    now_.clear();
-    for (const auto& n : names_) {
-        if (watched_ && !unannounced_.count(n)) continue;
-        if (const auto l = lookAt(fs::path(folder_) / n)) now_[n] = *l;
-    }
-    for (auto it = passedOver_.begin(); it != passedOver_.end();)
-        it = std::binary_search(names_.begin(), names_.end(), it->first) ? std::next(it) : passedOver_.erase(it);
 }
 
-bool FolderScan::takeable(const std::string& name) {
+bool FolderScan::takeable(const std::string& name, int& firstLooks) {
     if (const auto p = passedOver_.find(name); p != passedOver_.end()) {
         if (lookAt(fs::path(folder_) / name) == p->second) return false;
         passedOver_.erase(p);
@@ -96,23 +117,36 @@ bool FolderScan::takeable(const std::string& name) {
         if (watched_) ready_.insert(name);
     }
     if (watched_ && ready_.count(name)) {
-        // Gone before its event came (moved away by the bridge itself).
+        // Gone before its event came (moved away by the bridge itself), or
+        // a link renamed in: never taken.
         std::error_code ec;
-        if (fs::is_regular_file(fs::path(folder_) / name, ec)) return true;
-        ready_.erase(name);
-        stale_ = true;
+        if (fs::symlink_status(fs::path(folder_) / name, ec).type() == fs::file_type::regular) return true;
+        forget(name);
+        names_.erase(names_.find(name));  // last: name may be the set's own copy
         return false;
     }
     if (watched_ && !unannounced_.count(name)) return false;  // announced, not finished: still being written
-    const auto now = now_.find(name), before = seen_.find(name);
-    return now != now_.end() && before != seen_.end() && now->second.size == before->second.size &&
-           now->second.time == before->second.time;
+    // The two-tick rule: the same size and time as when last looked at.
+    const auto before = looks_.find(name);
+    if (before == looks_.end() && firstLooks <= 0) return false;
+    const auto now = lookAt(fs::path(folder_) / name);
+    if (!now) return false;
+    if (before != looks_.end() && before->second.size == now->size && before->second.time == now->time) return true;
+    if (before == looks_.end()) --firstLooks;
+    looks_[name] = *now;
+    return false;
 }
 
 bool FolderScan::next(std::string& name, const std::function<bool(const std::string&)>& skip) {
-    if (needsTicks()) list();
-    for (const std::string& n : names_) {
-        if ((skip && skip(n)) || !takeable(n)) continue;
+    if (!watched_ || stale_) list();
+    int firstLooks = kFirstLooks;
+    for (auto it = names_.begin(); it != names_.end();) {
+        const std::string& n = *it++;  // takeable may forget it
+        if (skip && skip(n)) continue;
+        if (!takeable(n, firstLooks)) {
+            if (firstLooks <= 0) return false;  // the rest waits for the next tick
+            continue;
+        }
         name = n;
         return true;
     }
@@ -120,11 +154,9 @@ bool FolderScan::next(std::string& name, const std::function<bool(const std::str
 }
 
 void FolderScan::passOver(const std::string& name) {
-    if (const auto l = lookAt(fs::path(folder_) / name)) passedOver_[name] = *l;
-    ready_.erase(name);
-    unannounced_.erase(name);
-    seen_.erase(name);
-    now_.erase(name);
+    const auto l = lookAt(fs::path(folder_) / name);
+    forget(name);
+    if (l) passedOver_[name] = *l;
 }
 
 }  // namespace kestora

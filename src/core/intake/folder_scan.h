@@ -1,18 +1,21 @@
 #pragma once
-// What intake knows of one input folder: the candidates of its last listing
-// in name order, and when each may be taken.
+// What intake knows of one input folder: its candidates in name order, and
+// when each may be taken.
 //
 // Polled (no watcher, or one that cannot be trusted, as on a network share):
 // the folder is listed on every tick and a file is taken once it looked the
-// same (size, time) on two ticks in a row.
+// same (size, time) on two ticks.
 //
-// Watched (the front end reports the folder's events): the folder is listed
-// only when something changed in it and after lost events (the front end
-// also says "changed" every few seconds, as a safety net); a file is taken
-// on the first tick after its writer closed it or it was renamed into the
-// folder. Files found by the first
-// listing or after lost events were never announced: the two-tick rule
-// applies to them.
+// Watched (the front end reports the folder's events): the candidates are
+// kept from the events (a file created, finished, removed), so taking the
+// next one costs nothing per file waiting. The folder is listed only at
+// the start, after lost events, and when the front end's safety net asks;
+// a file is taken on the first tick after its writer closed it or it was
+// renamed into the folder. Files found by the first listing or after lost
+// events were never announced: the two-tick rule applies to them.
+//
+// The two-tick rule looks only at the first candidates in name order, a
+// few a tick, not at every file waiting.
 //
 // A file that could not be read is passed over until its size, time or
 // permissions change.
@@ -29,15 +32,23 @@ namespace kestora {
 
 class FolderScan {
 public:
+    // The two-tick rule's first looks at most in one tick.
+    static constexpr int kFirstLooks = 16;
+
     FolderScan(std::string folder, bool bonOnly) : folder_(std::move(folder)), bonOnly_(bonOnly) {}
 
     // The front end's watcher: whether its events can be trusted.
     void watch(bool on);
     bool watched() const { return watched_; }
-    // Something changed in the folder (a file came, went, or changed mode).
+    // The folder is listed again at the next tick (the safety net, or a
+    // change no event names).
     void changed() { stale_ = true; }
+    // A file appeared; it is taken once it is finished.
+    void created(const std::string& name);
     // A writer closed the file, or it was renamed into the folder.
     void ready(const std::string& name);
+    // The file was deleted or renamed away.
+    void removed(const std::string& name);
     // Events were lost: everything is listed again and settled by two ticks.
     void overflowed();
 
@@ -45,8 +56,8 @@ public:
     // back; false when there is none.
     bool next(std::string& name, const std::function<bool(const std::string&)>& skip = {});
     // Whether ticks can find anything without an event first: polled, a
-    // change not yet listed, or files waiting for the two-tick rule.
-    bool needsTicks() const { return !watched_ || stale_ || !unannounced_.empty(); }
+    // listing asked for, or files waiting for the two-tick rule.
+    bool needsTicks() const { return !watched_ || stale_ || !looks_.empty(); }
     // The file failed to be read: passed over until it changes.
     void passOver(const std::string& name);
     // How many times the folder was listed (for tests and benchmarks).
@@ -61,8 +72,12 @@ private:
     };
     static std::optional<Look> lookAt(const std::filesystem::path& file);
     void list();
-    bool takeable(const std::string& name);
-    bool wanted(const std::string& name) const;
+    std::vector<std::string> candidates();
+    // Whether the file may be taken now; firstLooks counts down the two-tick
+    // rule's first looks left in this tick.
+    bool takeable(const std::string& name, int& firstLooks);
+    bool wanted(const char* name) const;
+    void forget(const std::string& name);
 
     std::string folder_;
     bool bonOnly_;
@@ -71,11 +86,10 @@ private:
     bool firstListing_ = true;
     bool unannouncedAll_ = false;  // the next listing follows lost events
     std::uint64_t listings_ = 0;
-    std::vector<std::string> names_;           // the last listing's candidates, sorted
-    std::map<std::string, Look> seen_;         // two-tick rule: how each looked at the last listing
-    std::map<std::string, Look> now_;          // ... and at this one
-    std::set<std::string> ready_;              // announced finished by the watcher
-    std::set<std::string> unannounced_;        // watched, but found without an event
+    std::set<std::string> names_;              // the candidates, in name order
+    std::set<std::string> ready_;              // watched: announced finished
+    std::set<std::string> unannounced_;        // watched: found without an event
+    std::map<std::string, Look> looks_;        // two-tick rule: how each looked when last looked at
     std::map<std::string, Look> passedOver_;   // as they were when they failed
 };
 
