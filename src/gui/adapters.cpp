@@ -22,11 +22,18 @@
 
 namespace kestora::gui {
 
+// Every log line asks: the zone is read again once a minute (it may be
+// changed), not on every call as QDateTime does (a stat of /etc/localtime).
 LocalDateTime QtClock::now() {
-    const QDateTime t = QDateTime::currentDateTime();
-    const QDate d = t.date();
-    const QTime c = t.time();
-    return {d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), c.msec()};
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec >= zoneReadAt_ + 60 || ts.tv_sec < zoneReadAt_) {
+        ::tzset();
+        zoneReadAt_ = ts.tv_sec;
+    }
+    std::tm t {};
+    ::localtime_r(&ts.tv_sec, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 std::int64_t QtClock::steadyUs() {

@@ -18,6 +18,9 @@ public:
     void pause(int ms) override;
     std::int64_t steadyUs() override;
     void pauseUs(std::int64_t us) override;
+
+private:
+    long long zoneReadAt_ = 0;  // when the time zone was last read (s since the epoch)
 };
 
 class QtRandom : public Random {

@@ -77,7 +77,7 @@ TEST(BrokenArchive, PrintedReceiptsAreHeldAndArchivedOnceTheFolderIsBack) {
         EXPECT_EQ(s.dialogsSaying("nije premestena"), 1) << "one dialog for the folder, not one per file";
         ASSERT_FALSE(s.op.notes.empty());
         EXPECT_NE(s.op.notes.back().find("not moved to"), std::string::npos) << s.op.notes.back();
-        EXPECT_FALSE(fs::exists(s.dir.path / "RacunUToku.dat")) << "settled: no question at the next start";
+        EXPECT_FALSE(receiptInFlight(s.dir.path)) << "settled: no question at the next start";
         EXPECT_EQ(namesIn(s.outside), (std::vector<std::string>{"precious"})) << "nothing written outside";
 
         s.drop("1001.bon", receipt({kHleb}));
@@ -224,13 +224,16 @@ TEST(DurableMoves, AnArchivedReceiptReachesTheDiskInAnOrderAPowerCutCannotBreak)
         const auto it = std::find(steps.begin(), steps.end(), step);
         return it == steps.end() ? -1 : static_cast<int>(it - steps.begin());
     };
-    // The record: written whole, forced, renamed, its folder forced.
-    const int write = at("write tmp"), fsync = at("fsync tmp"), rename = at("rename RacunUToku.dat"), dir = at("fsync-dir .");
-    EXPECT_TRUE(write >= 0 && write < fsync && fsync < rename && rename < dir) << ::testing::PrintToString(steps);
+    // The record: written in place and forced, never created or renamed per frame.
+    const int write = at("pwrite RacunUToku.dat"), force = at("fdatasync RacunUToku.dat");
+    EXPECT_TRUE(write >= 0 && write < force) << ::testing::PrintToString(steps);
+    EXPECT_EQ(at("rename RacunUToku.dat"), -1) << ::testing::PrintToString(steps);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "pwrite RacunUToku.dat"), 5) << "header, sale, payment, end; cleared";
     // The day's folder made and its parent forced, then the move.
     const int mkdir = at("mkdir Arhiva/10-12-2026"), archiveDir = at("fsync-dir Arhiva");
     const int moved = at("rename Arhiva/10-12-2026/00017.1.bon");
-    const int to = at("fsync-dir Arhiva/10-12-2026"), from = at("fsync-dir Bon"), gone = at("unlink RacunUToku.dat");
+    const int to = at("fsync-dir Arhiva/10-12-2026"), from = at("fsync-dir Bon");
+    const int gone = static_cast<int>(std::find(steps.rbegin(), steps.rend(), "pwrite RacunUToku.dat").base() - steps.begin()) - 1;
     EXPECT_TRUE(mkdir >= 0 && mkdir < archiveDir && archiveDir < moved) << ::testing::PrintToString(steps);
     EXPECT_TRUE(moved < to && to < from && from < gone) << ::testing::PrintToString(steps);
 }

@@ -54,7 +54,7 @@ TEST(ReceiptRecord, AReceiptLeftByAKilledRunIsPutToTheOperator) {
         EXPECT_TRUE(fs::exists(b.dir.path / c.endsAs));
         EXPECT_FALSE(fs::exists(b.folder("Bon") / "00017.bon"));
         EXPECT_EQ(static_cast<int>(b.sim.journal().entries().size()), c.printed);
-        EXPECT_FALSE(fs::exists(b.dir.path / "RacunUToku.dat")) << "the record goes with the file";
+        EXPECT_FALSE(receiptInFlight(b.dir.path)) << "the record goes with the file";
         if (c.answer == 2 || c.answer == 0) {
             EXPECT_NE(read(b.folder("IzKase") / "00017.opis").find("prekinut tokom stampe"), std::string::npos);
         }
@@ -85,7 +85,7 @@ TEST(ReceiptRecord, TheRecordFollowsTheReceiptAndGoesWithIt) {
     ok.drop("00017.bon", receipt({kHleb}));
     ok.run(2000);
     ASSERT_TRUE(fs::exists(ok.archive() / "00017.1.bon"));
-    EXPECT_FALSE(fs::exists(ok.dir.path / "RacunUToku.dat"));
+    EXPECT_FALSE(receiptInFlight(ok.dir.path));
 }
 
 }  // namespace kestora::test

@@ -46,6 +46,12 @@ inline std::string read(const std::filesystem::path& p) {
     return s.str();
 }
 
+// Whether the working folder's receipt record names a receipt in flight
+// (settled, it is cleared in place).
+inline bool receiptInFlight(const std::filesystem::path& workdir) {
+    return read(workdir / "RacunUToku.dat").find("Bon=") != std::string::npos;
+}
+
 // The names in a folder, sorted (none when it cannot be listed).
 inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     std::vector<std::string> out;

@@ -60,8 +60,14 @@ TEST(TrafficLog, DialogsAndWhatBecameOfOddBytesAreLogged) {
     b.sim.command("stray");
     b.sim.command("refuse 1");
     b.op.answers = {2};  // Zaustavi
+    std::string atDialog;
+    b.op.whileShown = [&] {
+        if (atDialog.empty()) atDialog = read(b.dir.path / "kestora.log");
+    };
     b.drop("00017.bon", receipt({kHleb}));
     b.run(2000);
+    EXPECT_NE(atDialog.find("dialog \"Greska!\": "), std::string::npos) << "on disk before the dialog shows: " << atDialog;
+    EXPECT_NE(atDialog.find("receipt taken: 00017.bon"), std::string::npos) << atDialog;
     const std::string log = read(b.dir.path / "kestora.log");
     EXPECT_NE(log.find("dropped by the reset rule: E5"), std::string::npos) << log;
     EXPECT_NE(log.find("dialog \"Greska!\": "), std::string::npos) << log;
@@ -85,9 +91,12 @@ TEST(TrafficLog, RotatesAtItsSizeKeepingFiveFiles) {
     log.open(file, true, 1000);
     const std::string event(74, 'x');  // 100 bytes a line: stamp, 75 characters, end of line
     for (int i = 0; i < 10; ++i) log.write(event + std::to_string(i % 10));
+    EXPECT_EQ(fs::file_size(file), 0u) << "gathered until flushed";
+    log.flush();
     EXPECT_EQ(fs::file_size(file), 1000u) << "ten lines fill it exactly";
     EXPECT_FALSE(fs::exists(dir.path / "kestora.log.1"));
     log.write("eleventh");
+    log.flush();
     EXPECT_EQ(fs::file_size(dir.path / "kestora.log.1"), 1000u);
     EXPECT_NE(read(file).find("eleventh"), std::string::npos);
     for (int i = 0; i < 60; ++i) log.write(event + "y");
@@ -97,6 +106,7 @@ TEST(TrafficLog, RotatesAtItsSizeKeepingFiveFiles) {
     log.open(file, true, 1000);
     const auto before = fs::file_size(file);
     log.write("again");
+    log.flush();
     EXPECT_GT(fs::file_size(file), before);
 }
 

@@ -17,6 +17,7 @@ DialogAnswer LoggedOperator::showDialog(const DialogView& view) {
     std::string buttons;
     for (const auto& b : view.buttons) buttons += (buttons.empty() ? "" : " / ") + b;
     log_.write("dialog \"" + view.title + "\": " + oneLine(view.text) + " [" + buttons + "]");
+    log_.flush();
     waiting_.push_back({{++lastId_, view, std::chrono::steady_clock::now()}, 0});
     DialogAnswer a = real_.showDialog(view);
     if (waiting_.back().remote) a = waiting_.back().remote;
@@ -45,12 +46,14 @@ LoggedOperator::Remote LoggedOperator::answer(int id, int button, const std::str
 bool LoggedOperator::askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                               const std::string& no) {
     log_.write("question \"" + caption + "\": " + oneLine(text) + " [" + yes + " / " + no + "]");
+    log_.flush();
     const bool answer = real_.askYesNo(caption, text, yes, no);
     log_.write("question \"" + caption + "\" answered: " + (answer ? yes : no));
     return answer;
 }
 
 std::string LoggedOperator::chooseFile(bool save, const std::string& caption, const std::string& proposed) {
+    log_.flush();
     const std::string file = real_.chooseFile(save, caption, proposed);
     log_.write("file dialog \"" + caption + "\" answered: " + (file.empty() ? "cancelled" : file));
     return file;

@@ -1,6 +1,6 @@
 #pragma once
 // The front end's operator port with every question and its answer written
-// to the traffic log. The dialog that waits can also be answered from
+// to the traffic log, which is on disk before the dialog shows. The dialog that waits can also be answered from
 // elsewhere (over HTTP): the first answer wins, wherever it comes from.
 #include <chrono>
 #include <optional>
@@ -22,17 +22,20 @@ public:
     }
     void showInstructions(const std::string& caption, const std::vector<std::string>& lines) override {
         log_.write("instructions window \"" + caption + "\"");
+        log_.flush();
         real_.showInstructions(caption, lines);
     }
     bool askYesNo(const std::string& caption, const std::string& text, const std::string& yes,
                   const std::string& no) override;
     void showError(const std::string& text) override {
         log_.write("error shown: " + text);
+        log_.flush();
         real_.showError(text);
     }
     std::string chooseFile(bool save, const std::string& caption, const std::string& proposed) override;
     void notify(const std::string& text) override {
         log_.write(text);
+        log_.flush();
         real_.notify(text);
     }
     bool canAnswer() const override { return real_.canAnswer(); }

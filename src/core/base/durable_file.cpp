@@ -57,6 +57,55 @@ int createTemporary(const fs::path& folder, fs::path& tmp) {
 
 void observe(std::function<void(const std::string&, const fs::path&)> o) { observer() = std::move(o); }
 
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RecordFile::open(std::error_code& ec) {
+    if (fd_ >= 0) return true;
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool none = fd_ < 0 && errno == ENOENT;
+    if (fd_ >= 0) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // None yet, or a link or something else planted under the name.
+    if (!none && !durable::remove(file_, ec)) return false;
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        ec = lastError();
+        return false;
+    }
+    return syncFolder(folderOf(file_));
+}
+
+bool RecordFile::write(std::string_view record, std::error_code& ec) {
+    if (!open(ec)) return false;
+    std::string padded(record);
+    if (padded.size() < kSize) padded.resize(kSize, ' ');
+    step("pwrite", file_);
+    for (std::size_t done = 0; done < padded.size();) {
+        const ssize_t n = ::pwrite(fd_, padded.data() + done, padded.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ec = lastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RecordFile::force(std::error_code& ec) {
+    if (fd_ < 0) return true;
+    step("fdatasync", file_);
+    if (::fdatasync(fd_) == 0) return true;
+    ec = lastError();
+    return false;
+}
+
 std::string fitName(std::string_view name, std::string_view suffix) {
     if (name.size() + suffix.size() <= kNameMax) return std::string(name) + std::string(suffix);
     // Cut by characters: whole UTF-8 sequences only.

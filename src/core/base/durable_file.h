@@ -34,8 +34,34 @@ bool makeFolder(const std::filesystem::path& folder, std::error_code& ec);
 // Forces a folder's entries to the disk.
 bool syncFolder(const std::filesystem::path& folder);
 
+// A small record rewritten in place, for a file written at every frame: no
+// create or rename each time. Opened once (a link under its name is
+// removed, never followed; a new file's folder is forced), each record
+// goes whole with one pwrite at offset 0, padded to a fixed size that one
+// disk sector holds, and force() makes it durable (fdatasync). A record
+// written is in the file for a bridge killed the next moment; forced, it
+// survives a power cut too.
+class RecordFile {
+public:
+    static constexpr std::size_t kSize = 512;
+    explicit RecordFile(std::filesystem::path file) : file_(std::move(file)) {}
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    bool write(std::string_view record, std::error_code& ec);
+    bool force(std::error_code& ec);
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    bool open(std::error_code& ec);
+    std::filesystem::path file_;
+    int fd_ = -1;
+};
+
 // Every step that touches the disk, in order ("write", "fsync", "rename",
-// "fsync-dir", "unlink", "mkdir" with its path), for tests of the order.
+// "fsync-dir", "unlink", "mkdir", "pwrite", "fdatasync" with its path), for
+// tests of the order.
 void observe(std::function<void(const std::string& step, const std::filesystem::path& path)> observer);
 
 }  // namespace kestora::durable

@@ -20,28 +20,45 @@ long long modifiedSeconds(const fs::path& file, std::error_code& ec) {
 
 }  // namespace
 
-bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& progress) {
-    std::error_code ec;
+bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& progress, bool later) {
     InterruptedReceipt r = progress;
-    r.size = fs::file_size(receiptFile, ec);
-    if (ec) return false;
-    r.modified = modifiedSeconds(receiptFile, ec);
-    if (ec) return false;
+    if (looked_ != r.name) {
+        std::error_code ec;
+        size_ = fs::file_size(receiptFile, ec);
+        if (ec) return false;
+        modified_ = modifiedSeconds(receiptFile, ec);
+        if (ec) return false;
+        looked_ = r.name;
+    }
+    r.size = size_;
+    r.modified = modified_;
     std::ostringstream out;
     out << "Bon=" << r.name << "\nVelicina=" << r.size << "\nVreme=" << r.modified << "\nRed=" << r.line
         << "\nRedova=" << r.lines << "\nZavrsetak=" << (r.closing ? 1 : 0) << "\nSekvenca=" << r.sequence << "\n";
-    return durable::writeFile(file_, out.str(), ec);
+    std::error_code ec;
+    if (!file_.write(out.str(), ec)) return false;
+    unforced_ = later;
+    return later || file_.force(ec);
+}
+
+void ReceiptRecord::force() {
+    if (!unforced_) return;
+    unforced_ = false;
+    std::error_code ec;
+    file_.force(ec);
 }
 
 void ReceiptRecord::left(const std::string& name) {
     const auto r = read();
     if (!r || r->name != name) return;
+    looked_.clear();
+    unforced_ = false;
     std::error_code ec;
-    durable::remove(file_, ec);
+    if (file_.write("\n", ec)) file_.force(ec);
 }
 
 std::optional<InterruptedReceipt> ReceiptRecord::read() const {
-    std::ifstream in(file_);
+    std::ifstream in(file_.path());
     if (!in) return std::nullopt;
     InterruptedReceipt r;
     int fields = 0;

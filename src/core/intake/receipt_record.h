@@ -1,11 +1,15 @@
 #pragma once
-// The receipt being sent, kept on disk beside the configuration and forced
-// to the disk at every receipt frame: a bridge killed in the middle of a
-// receipt finds it at the next start and does not print it again blindly.
+// The receipt being sent, kept on disk beside the configuration and written
+// in place at every receipt frame, before the frame: a bridge killed in the
+// middle of a receipt finds it at the next start and does not print it
+// again blindly. It is forced to the disk before the frame when a pause
+// comes first anyway, otherwise while the frame is on its way.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "base/durable_file.h"
 
 namespace kestora {
 
@@ -23,19 +27,27 @@ class ReceiptRecord {
 public:
     explicit ReceiptRecord(std::filesystem::path file) : file_(std::move(file)) {}
 
-    // A receipt frame went out for this line of the file. A record that
-    // cannot be written is no reason to stop printing: false then.
-    bool sent(const std::filesystem::path& receiptFile, const InterruptedReceipt& progress);
-    // The file has left the receipt folder: its record goes.
+    // A receipt frame goes out for this line of the file: written, and
+    // forced to the disk unless later (then force() follows the frame). A
+    // record that cannot be written is no reason to stop printing: false then.
+    bool sent(const std::filesystem::path& receiptFile, const InterruptedReceipt& progress, bool later = false);
+    // A record written with later is forced now.
+    void force();
+    // The file has left the receipt folder: its record is cleared.
     void left(const std::string& name);
     // The record when it names this file, unchanged since it was sent.
     std::optional<InterruptedReceipt> interrupted(const std::filesystem::path& receiptFile) const;
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.path(); }
 
 private:
     std::optional<InterruptedReceipt> read() const;
-    std::filesystem::path file_;
+    durable::RecordFile file_;
+    bool unforced_ = false;
+    // The receipt file's size and time, looked at once per receipt.
+    std::string looked_;
+    std::uintmax_t size_ = 0;
+    long long modified_ = 0;
 };
 
 }  // namespace kestora
