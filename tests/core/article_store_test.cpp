@@ -92,6 +92,24 @@ TEST(ArticleStore, AFailedSaveWritesNothingAndKeepsTheFileItKnew) {
     EXPECT_FALSE(store.holdsRowsOf(other));
 }
 
+// The file stays open between saves; one that a script put in its place is
+// written, not the one it replaced, and no journal file is made per save.
+TEST(ArticleStore, ASaveGoesToTheFileNowUnderTheName) {
+    TempDir dir;
+    const fs::path file = dir.path / "artikli.dat";
+    ArticleStore store;
+    const Article a = named(1, "a"), b = named(2, "b");
+    store.save(file, {.inserted = {&a}});
+    ArticleStore().save(dir.path / "new.dat", {.inserted = {&b}});
+    fs::rename(dir.path / "new.dat", file);
+    store.save(file, {.replaceAll = true, .inserted = {&a, &b}});
+    EXPECT_EQ(rowsOf(file).size(), 2u);
+    EXPECT_FALSE(fs::exists(dir.path / "artikli.dat-journal"));
+    store.close();
+    EXPECT_FALSE(fs::exists(dir.path / "artikli.dat-wal")) << "the log folded in when the file closes";
+    EXPECT_EQ(rowsOf(file).size(), 2u);
+}
+
 // Whether the rowids handed out last still name rows of a file.
 TEST(ArticleStore, RowidsBelongToTheFileTheyCameFrom) {
     struct Case {
@@ -122,6 +140,14 @@ TEST(ArticleStore, RowidsBelongToTheFileTheyCameFrom) {
              return d / "link.dat";
          },
          true},
+        {"saved, then replaced under its name",
+         [&](ArticleStore& s, const fs::path& d) {
+             s.save(d / "artikli.dat", {.inserted = {&a}});
+             ArticleStore().save(d / "new.dat", {.inserted = {&a}});
+             fs::rename(d / "new.dat", d / "artikli.dat");
+             return d / "artikli.dat";
+         },
+         false},
         {"saved, another file asked",
          [&](ArticleStore& s, const fs::path& d) {
              s.save(d / "artikli.dat", {.inserted = {&a}});

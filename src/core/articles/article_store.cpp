@@ -1,6 +1,7 @@
 #include "articles/article_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
@@ -149,25 +150,50 @@ std::optional<double> decimalColumn(const fs::path& file, sqlite3_stmt* s, int i
     failDb(file, std::string(field) + " u redu " + std::to_string(sqlite3_column_int64(s, 0)) + " nije ispravan broj");
 }
 
-// Paths are compared to tell whether the rowids we hold belong to a file.
-fs::path identity(const fs::path& file) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(file, ec);
-    return ec ? file : p;
+}  // namespace
+
+// The open file, and which file it is (a script may replace artikli.dat).
+class ArticleStore::Connection {
+public:
+    Connection(const fs::path& file, int flags) : db(file, flags), path(file) {
+        db.exec("PRAGMA journal_mode=WAL");
+        db.exec("PRAGMA synchronous=NORMAL");
+        id = identity(file);
+    }
+    Db db;
+    fs::path path;
+    std::optional<FileId> id;
+};
+
+ArticleStore::ArticleStore() = default;
+ArticleStore::~ArticleStore() = default;
+
+void ArticleStore::close() { db_.reset(); }
+
+std::optional<ArticleStore::FileId> ArticleStore::identity(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
-}  // namespace
+ArticleStore::Connection& ArticleStore::open(const fs::path& file, bool create) {
+    if (!db_ || db_->path != file || !db_->id || identity(file) != db_->id) {
+        db_.reset();
+        db_ = std::make_unique<Connection>(file, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    }
+    return *db_;
+}
 
 std::vector<StoredArticle> ArticleStore::load(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        file_ = identity(file);
-        inFile_ = false;
+        close();
+        file_.reset();
         return {};
     }
     std::vector<StoredArticle> rows;
     {
-        Db db(file, SQLITE_OPEN_READWRITE);
+        Db& db = open(file, false).db;
         if (!hasTable(db)) db.exec(kCreate);
         Stmt s(db, kSelect);
         while (s.step()) {
@@ -183,22 +209,17 @@ std::vector<StoredArticle> ArticleStore::load(const fs::path& file) {
             rows.push_back(std::move(r));
         }
     }
-    file_ = identity(file);
-    inFile_ = true;
+    file_ = db_->id;
     return rows;
 }
 
-bool ArticleStore::holdsRowsOf(const fs::path& file) const {
-    std::error_code ec;
-    return inFile_ && identity(file) == file_ && fs::exists(file, ec);
-}
+bool ArticleStore::holdsRowsOf(const fs::path& file) const { return file_ && identity(file) == file_; }
 
 std::vector<std::int64_t> ArticleStore::save(const fs::path& file, const ArticleChanges& changes) {
-    const fs::path id = identity(file);
     std::vector<std::int64_t> rowids;
     rowids.reserve(changes.inserted.size());
 
-    Db db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Db& db = open(file, true).db;
     db.exec("BEGIN IMMEDIATE");
     try {
         if (!hasTable(db)) db.exec(kCreate);
@@ -232,8 +253,7 @@ std::vector<std::int64_t> ArticleStore::save(const fs::path& file, const Article
         sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    file_ = id;
-    inFile_ = true;
+    file_ = db_->id;
     return rowids;
 }
 

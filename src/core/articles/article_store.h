@@ -5,8 +5,17 @@
 // open it with sqlite3, so its layout stays as it is. A row is known by its
 // rowid, which lets a save write only what changed; the store remembers which
 // file the rowids it handed out belong to.
+//
+// The file stays open between saves (a save after every answer of a device
+// loop costs no open), in write-ahead-log mode with synchronous=NORMAL: a
+// commit is not forced to the disk, so a power cut may lose the last saves
+// (the device's memory still holds them; the next read brings them back)
+// but never leaves a damaged file. The log is folded into artikli.dat by
+// SQLite as it grows and when the file is closed; sqlite3 reads both.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +43,11 @@ struct ArticleChanges {
 
 class ArticleStore {
 public:
+    ArticleStore();
+    ~ArticleStore();
+    ArticleStore(const ArticleStore&) = delete;
+    ArticleStore& operator=(const ArticleStore&) = delete;
+
     // Every row of file, in no promised order. A missing file has no rows
     // and is not created; a file without the table is given it. Numbers kept
     // as text or as whole-valued reals (a file filled by hand) are read as
@@ -51,9 +65,23 @@ public:
     // order. Throws PlatformError; the transaction is rolled back then.
     std::vector<std::int64_t> save(const std::filesystem::path& file, const ArticleChanges& changes);
 
+    // Closes the file (the log folded in); the next load or save opens it.
+    void close();
+
 private:
-    std::filesystem::path file_;  // the file the rowids refer to
-    bool inFile_ = false;         // that file exists and holds the rows
+    class Connection;
+    // The open file for path, opened (and created when create) where it is
+    // not open yet or the file under the name was replaced.
+    Connection& open(const std::filesystem::path& file, bool create);
+        // Which file a name leads to (any spelling, through links): its device
+    // and inode; none for a missing file.
+    struct FileId {
+        unsigned long long dev = 0, ino = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    static std::optional<FileId> identity(const std::filesystem::path& file);
+    std::unique_ptr<Connection> db_;
+    std::optional<FileId> file_;  // the file the rowids refer to, when it held them
 };
 
 }  // namespace kestora
