@@ -11,6 +11,7 @@
 // run, one after the other (a build from before a change, for instance).
 //
 //   receipt_cost [--kestora PATH] [--vs PATH] [--receipts N] [--idle-seconds N]
+//                [--only receipts|idle|start-up]
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -228,17 +229,17 @@ double idleCpu(const std::string& bridge, int seconds) {
     return 100 * (u1.cpuNs - u0.cpuNs) / 1e9 / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Median seconds to READY=1 over five starts, and the peak memory (kB).
+// Median seconds to READY=1 over nine starts, and the peak memory (kB).
 std::pair<double, long long> startUp(const std::string& bridge, int articles) {
     std::vector<double> times;
     long long kb = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         Shop shop(bridge, articles);
         times.push_back(shop.ready());
         kb = peakKb(shop.bridge->pid());
     }
     std::sort(times.begin(), times.end());
-    return {times[2], kb};
+    return {times[4], kb};
 }
 
 }  // namespace
@@ -246,14 +247,17 @@ std::pair<double, long long> startUp(const std::string& bridge, int articles) {
 int main(int argc, char** argv) {
     std::vector<std::string> bridges{KESTORA_BIN};
     int receipts = 20, idleSeconds = 30;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--kestora") bridges[0] = argv[i + 1];
         else if (a == "--vs") bridges.push_back(argv[i + 1]);
         else if (a == "--receipts") receipts = std::atoi(argv[i + 1]);
         else if (a == "--idle-seconds") idleSeconds = std::atoi(argv[i + 1]);
+        else if (a == "--only") only = argv[i + 1];
         else {
-            std::cerr << "usage: receipt_cost [--kestora PATH] [--vs PATH] [--receipts N] [--idle-seconds N]\n";
+            std::cerr << "usage: receipt_cost [--kestora PATH] [--vs PATH] [--receipts N] [--idle-seconds N] "
+                         "[--only receipts|idle|start-up]\n";
             return 2;
         }
     }
@@ -261,20 +265,24 @@ int main(int argc, char** argv) {
     std::cout << "kestora-sim: " << KESTORA_SIM_BIN << "\n";
     for (const auto& b : bridges) {
         std::cout << "\n" << b << "\n" << std::flush;
+        const auto part = [&](const char* p) { return only.empty() || only == p; };
         for (const int waiting : {10, 1000, 5000}) {
+            if (!part("receipts")) break;
             const Cost c = receiptCost(b, waiting, receipts);
             std::cout << "  ten-line receipt with " << waiting << " waiting (" << receipts << " receipts): bridge CPU "
                       << fixed(c.bridgeMs, 2) << " ms, " << fixed(c.wakeups, 0) << " wake-ups; simulator CPU "
                       << fixed(c.simMs, 2) << " ms; wall " << fixed(c.wallMs, 0) << " ms\n"
                       << std::flush;
         }
-        std::cout << "  idle over " << idleSeconds << " s with 2 x 1000 unrelated files: "
+        if (part("idle"))
+            std::cout << "  idle over " << idleSeconds << " s with 2 x 1000 unrelated files: "
                   << fixed(idleCpu(b, idleSeconds), 4) << " % of one core\n"
                   << std::flush;
         for (const int articles : {0, 60000}) {
+            if (!part("start-up")) break;
             const auto [seconds, kb] = startUp(b, articles);
             std::cout << "  start-up to ready with " << articles << " articles: " << fixed(seconds * 1000, 0)
-                      << " ms (median of 5), peak memory " << kb / 1024 << " MB\n"
+                      << " ms (median of 9), peak memory " << kb / 1024 << " MB\n"
                       << std::flush;
         }
     }

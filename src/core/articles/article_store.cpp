@@ -179,7 +179,9 @@ std::optional<ArticleStore::FileId> ArticleStore::identity(const fs::path& file)
 ArticleStore::Connection& ArticleStore::open(const fs::path& file, bool create) {
     if (!db_ || db_->path != file || !db_->id || identity(file) != db_->id) {
         db_.reset();
-        db_ = std::make_unique<Connection>(file, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+        // One thread uses it: no mutex around every column read.
+        db_ = std::make_unique<Connection>(
+            file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0));
     }
     return *db_;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -172,15 +173,18 @@ ArticleTable::~ArticleTable() { delete d_; }
 void ArticleTable::load(const fs::path& file) {
     d_->cancel();
     std::vector<StoredArticle> rows = d_->store.load(file);
-    // Equal SIFRA in rowid order: the order in which they were written.
-    std::sort(rows.begin(), rows.end(), [](const StoredArticle& x, const StoredArticle& y) {
-        return std::pair(sifraKey(x.article.SIFRA), x.rowid) < std::pair(sifraKey(y.article.SIFRA), y.rowid);
-    });
+    // Equal SIFRA in rowid order: the order in which they were written. The
+    // small keys are sorted, not the rows.
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(sifraKey(rows[i].article.SIFRA), rows[i].rowid, i);
+    std::sort(order.begin(), order.end());
 
     d_->clear();
     d_->nextSeq = 0;
     d_->byCode.reserve(2 * rows.size());
-    for (StoredArticle& r : rows) {
+    for (const auto& o : order) {
+        StoredArticle& r = rows[std::get<2>(o)];
         const auto it = d_->records.emplace_hint(d_->records.end(), d_->newKey(r.article.SIFRA),
                                                  Record{std::move(r.article), r.rowid});
         d_->index(*it);
