@@ -229,6 +229,7 @@ TEST(DurableMoves, AnArchivedReceiptReachesTheDiskInAnOrderAPowerCutCannotBreak)
     EXPECT_TRUE(write >= 0 && write < force) << ::testing::PrintToString(steps);
     EXPECT_EQ(at("rename RacunUToku.dat"), -1) << ::testing::PrintToString(steps);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "pwrite RacunUToku.dat"), 5) << "header, sale, payment, end; cleared";
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "fdatasync RacunUToku.dat"), 1) << "forced once, at the first frame";
     // The day's folder made and its parent forced, then the move.
     const int mkdir = at("mkdir Arhiva/10-12-2026"), archiveDir = at("fsync-dir Arhiva");
     const int moved = at("rename Arhiva/10-12-2026/00017.1.bon");

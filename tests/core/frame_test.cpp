@@ -192,7 +192,7 @@ TEST(Disciplines, TheRecordsTimeIsPartOfTheReceiptPause) {
         Sender s(b.app().link, b.app().settings, [&](int ms) { pauses.push_back(std::int64_t{ms} * 1000); },
                  c.recordUs < 0 ? std::function<std::int64_t()>{} : [&] { return now; },
                  [&](std::int64_t us) { pauses.push_back(us); });
-        s.onReceiptFrame = [&](bool) { now += std::max<std::int64_t>(c.recordUs, 0); };
+        s.onReceiptFrame = [&] { now += std::max<std::int64_t>(c.recordUs, 0); };
         b.serial.written.clear();
         s.sendReceipt(b.app().sender.target().command("CLOSE RECEIPT", 0x0B), 50);
         EXPECT_EQ(pauses, c.pausesUs);

@@ -49,7 +49,7 @@ App::App(const Ports& p, const fs::path& dir)
                      Form1.Labela}),
       dispatcher({sender, settings, op, Form1, conversation, commandFiles, printer, articleMemory, reports, receipt}) {
     link.onBytes = [this](const Bytes& bytes) { dispatcher.received(bytes); };
-    sender.onReceiptFrame = [this](bool later) { recordReceiptFrame(later); };
+    sender.onReceiptFrame = [this] { recordReceiptFrame(); };
     sender.onReceiptFrameSent = [this] { receiptRecord.force(); };
     sender.log = &traffic;
     sender.metrics = &metrics;
@@ -105,14 +105,14 @@ void App::wireLinkRecovery() {
     };
 }
 
-void App::recordReceiptFrame(bool later) {
+void App::recordReceiptFrame() {
     ReceiptInWork& r = receipt;
     if (r.BonFileName.empty() || (!r.ReceiptSending && !r.ReceiptActive)) return;
     int lines = 0;
     while (lines < static_cast<int>(r.ReceiptLines.size()) && r.line(lines).lineType != 0) ++lines;
     const bool closing = r.line().lineType == kEndLine || conversation.CloseSent;
     receiptRecord.sent(fs::path(settings.receiptFolder()) / r.BonFileName,
-                       {r.BonFileName, 0, 0, r.Step, lines, closing, sender.sequence() & 0xFF}, later);
+                       {r.BonFileName, 0, 0, r.Step, lines, closing, sender.sequence() & 0xFF});
 }
 
 void App::resetConversations() {

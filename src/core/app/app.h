@@ -95,7 +95,7 @@ public:
     // Activation: every conversation's state back to its start.
     void resetConversations();
     // A receipt frame goes out: the record on disk follows.
-    void recordReceiptFrame(bool later);
+    void recordReceiptFrame();
     void wireLinkRecovery();
 
     // Shows the operator dialog with a title, a text and a button set.

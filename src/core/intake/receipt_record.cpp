@@ -20,9 +20,10 @@ long long modifiedSeconds(const fs::path& file, std::error_code& ec) {
 
 }  // namespace
 
-bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& progress, bool later) {
+bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& progress) {
     InterruptedReceipt r = progress;
     if (looked_ != r.name) {
+        unforced_ = true;  // a new receipt
         std::error_code ec;
         size_ = fs::file_size(receiptFile, ec);
         if (ec) return false;
@@ -36,9 +37,7 @@ bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& 
     out << "Bon=" << r.name << "\nVelicina=" << r.size << "\nVreme=" << r.modified << "\nRed=" << r.line
         << "\nRedova=" << r.lines << "\nZavrsetak=" << (r.closing ? 1 : 0) << "\nSekvenca=" << r.sequence << "\n";
     std::error_code ec;
-    if (!file_.write(out.str(), ec)) return false;
-    unforced_ = later;
-    return later || file_.force(ec);
+    return file_.write(out.str(), ec);
 }
 
 void ReceiptRecord::force() {
@@ -53,8 +52,10 @@ void ReceiptRecord::left(const std::string& name) {
     if (!r || r->name != name) return;
     looked_.clear();
     unforced_ = false;
+    // Not forced: after a power cut a record that names a file no longer
+    // in the receipt folder asks nothing.
     std::error_code ec;
-    if (file_.write("\n", ec)) file_.force(ec);
+    file_.write("\n", ec);
 }
 
 std::optional<InterruptedReceipt> ReceiptRecord::read() const {

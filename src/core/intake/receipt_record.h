@@ -2,8 +2,10 @@
 // The receipt being sent, kept on disk beside the configuration and written
 // in place at every receipt frame, before the frame: a bridge killed in the
 // middle of a receipt finds it at the next start and does not print it
-// again blindly. It is forced to the disk before the frame when a pause
-// comes first anyway, otherwise while the frame is on its way.
+// again blindly. A receipt's first record is also forced to the disk, while
+// its first frame is on the wire: after a power cut the receipt is known to
+// have been in flight. The later records only tell how far it got (the
+// question's text), and are not forced.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,11 +29,10 @@ class ReceiptRecord {
 public:
     explicit ReceiptRecord(std::filesystem::path file) : file_(std::move(file)) {}
 
-    // A receipt frame goes out for this line of the file: written, and
-    // forced to the disk unless later (then force() follows the frame). A
-    // record that cannot be written is no reason to stop printing: false then.
-    bool sent(const std::filesystem::path& receiptFile, const InterruptedReceipt& progress, bool later = false);
-    // A record written with later is forced now.
+    // A receipt frame goes out for this line of the file: written. A record
+    // that cannot be written is no reason to stop printing: false then.
+    bool sent(const std::filesystem::path& receiptFile, const InterruptedReceipt& progress);
+    // The frame went out: a receipt's first record is forced to the disk.
     void force();
     // The file has left the receipt folder: its record is cleared.
     void left(const std::string& name);

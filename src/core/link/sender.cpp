@@ -52,7 +52,7 @@ void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
     // The record of the receipt goes to the disk before the frame, and the
     // time that takes is part of the pause before it, not added to it.
     const std::int64_t start = steadyUs_ ? steadyUs_() : 0;
-    if (onReceiptFrame) onReceiptFrame(pauseMs == 0);
+    if (onReceiptFrame) onReceiptFrame();
     if (pauseMs > 0) {
         const std::int64_t spent = steadyUs_ ? steadyUs_() - start : 0;
         const std::int64_t left = std::int64_t{pauseMs} * 1000 - spent;

@@ -39,10 +39,9 @@ public:
     bool logging() const { return log && log->on(); }
     // Counted for monitoring; none in tests that do not look.
     Metrics* metrics = nullptr;
-    // Every receipt frame, just before it goes out (before its pause);
-    // later: the record may be forced to the disk after the frame, in
-    // onReceiptFrameSent, as no pause comes first to hide it.
-    std::function<void(bool later)> onReceiptFrame;
+    // Every receipt frame, just before it goes out (before its pause), and
+    // just after (the disk's time then overlaps the frame's on the wire).
+    std::function<void()> onReceiptFrame;
     std::function<void()> onReceiptFrameSent;
 
     // ------------------------------------------------------------ reading
