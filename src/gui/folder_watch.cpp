@@ -11,7 +11,7 @@ namespace kestora::gui {
 
 namespace {
 
-constexpr int kSafetyMs = 3000, kBusySafetyMs = 30000;
+constexpr int kSafetyMs = 3000, kListingMs = 30000;
 constexpr std::uint32_t kEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
     IN_ONLYDIR;
@@ -42,17 +42,15 @@ FolderWatch::FolderWatch(App& app, std::function<void()> tick, QObject* parent)
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
     safety_ = new QTimer(this);
     connect(safety_, &QTimer::timeout, this, [this] {
-        // While events come (a backlog being printed) the watch has shown it
-        // works: the folders are listed again only every 30 s then.
-        const qint64 now = clock_.elapsed();
-        if (now - eventAt_ >= kSafetyMs || now - listedAt_ >= kBusySafetyMs) {
-            listedAt_ = now;
+        // The tick retries what waits (a move into a folder that could not
+        // be written). The folders are listed again only every 30 s: the
+        // events keep intake's list, and a listing costs a read of every
+        // entry, unrelated files too.
+        if (++safetyTicks_ % (kListingMs / kSafetyMs) == 0)
             for (Watch* w : {&receipts_, &commands_})
                 if (w->wd >= 0) app_.intake.scan(w->folder, w->bonOnly).changed();
-        }
         if (app_.Form1.Timer.enabled()) tick_();
     });
-    clock_.start();
     safety_->start(kSafetyMs);
 }
 
@@ -129,7 +127,6 @@ void FolderWatch::readEvents() {
             }
         }
     }
-    if (any) eventAt_ = clock_.elapsed();
     if (any && app_.Form1.Timer.enabled()) tick_();
 }
 

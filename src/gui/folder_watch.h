@@ -7,7 +7,6 @@
 // once.
 #include <QObject>
 #include <QSocketNotifier>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -41,10 +40,8 @@ private:
     std::function<void()> tick_;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
-    QTimer* safety_ = nullptr;  // every few seconds the watched folders are listed all the same
-    QElapsedTimer clock_;
-    qint64 eventAt_ = -kNever, listedAt_ = -kNever;  // the last event read, the last safety listing
-    static constexpr qint64 kNever = 1'000'000;
+    QTimer* safety_ = nullptr;  // every few seconds a tick, every 30 s a listing of the watched folders
+    unsigned safetyTicks_ = 0;
     Watch receipts_, commands_;
 };
 
