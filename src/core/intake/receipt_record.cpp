@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "base/durable_file.h"
 #include "base/text.h"
@@ -33,11 +32,12 @@ bool ReceiptRecord::sent(const fs::path& receiptFile, const InterruptedReceipt& 
     }
     r.size = size_;
     r.modified = modified_;
-    std::ostringstream out;
-    out << "Bon=" << r.name << "\nVelicina=" << r.size << "\nVreme=" << r.modified << "\nRed=" << r.line
-        << "\nRedova=" << r.lines << "\nZavrsetak=" << (r.closing ? 1 : 0) << "\nSekvenca=" << r.sequence << "\n";
+    using std::to_string;
+    const std::string text = "Bon=" + r.name + "\nVelicina=" + to_string(r.size) + "\nVreme=" + to_string(r.modified) +
+                             "\nRed=" + to_string(r.line) + "\nRedova=" + to_string(r.lines) +
+                             "\nZavrsetak=" + (r.closing ? "1" : "0") + "\nSekvenca=" + to_string(r.sequence) + "\n";
     std::error_code ec;
-    return file_.write(out.str(), ec);
+    return file_.write(text, ec);
 }
 
 void ReceiptRecord::force() {

@@ -8,7 +8,7 @@ namespace {
 // "-> SALE:" before a frame's bytes; the arrow alone for a frame without a name.
 std::string frameLabel(std::string_view arrow, const char* name) {
     std::string label(arrow);
-    if (name && *name) (label += ' ') += name, label += ':';
+    if (name && *name) label = label + ' ' + name + ':';
     return label;
 }
 }  // namespace
@@ -49,8 +49,8 @@ void Sender::sendReceipt(const WorkArea& frame, int pauseMs) {
         ReceiptFrame = frame.bytes;
         receiptName_ = frame.name;
     }
-    // The record of the receipt goes to the disk before the frame, and the
-    // time that takes is part of the pause before it, not added to it.
+    // The record of the receipt is written before the frame, and the time
+    // that takes is part of the pause before it, not added to it.
     const std::int64_t start = steadyUs_ ? steadyUs_() : 0;
     if (onReceiptFrame) onReceiptFrame();
     if (pauseMs > 0) {
@@ -101,7 +101,8 @@ void Sender::resend(const FrameCopy& copy, const char* name) {
 
 void Sender::flushReceivedLog(const char* answers) {
     if (receivedLog_.empty()) return;
-    if (logging()) log->bytes(answers ? frameLabel("<- answer to", answers) : "<-", receivedLog_.data(), receivedLog_.size());
+    if (logging())
+        log->bytes(answers ? frameLabel("<- answer to", answers) : "<-", receivedLog_.data(), receivedLog_.size());
     receivedLog_.clear();
 }
 
