@@ -39,7 +39,6 @@ public:
 
     // The front end's watcher: whether its events can be trusted.
     void watch(bool on);
-    bool watched() const { return watched_; }
     // The folder is listed again at the next tick (the safety net, or a
     // change no event names).
     void changed() { stale_ = true; }
