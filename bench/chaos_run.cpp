@@ -16,10 +16,12 @@
 #include <set>
 
 #include "process.h"
+#include "real_bench.h"
 #include "shop_folder.h"
 
 namespace fs = std::filesystem;
 using kestora::test::Process;
+using namespace kestora::bench;
 using kestora::test::slurp;
 
 namespace {
@@ -28,38 +30,12 @@ constexpr int kLines = 10;
 constexpr long long kPriceCents = 4500;
 constexpr int kHangSeconds = 60;
 
-std::string fit(std::string s, std::size_t width, bool right) {
-    if (s.size() > width) s.resize(width);
-    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
-}
-
-// Receipt k sells ten lines of bread; line i's quantity 1 + (10k + i)/1000
-// tells the receipt and the line apart in the device's journal.
-long long milli(int k, int i) { return 1000 + 10LL * k + i; }
-
-std::string receiptText(int k) {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    long long total = 0;
-    for (int i = 0; i < kLines; ++i) {
-        s += "200" + fit("HLEB", 33, false) + fit(std::to_string(kPriceCents), 8, true) +
-             fit(std::to_string(milli(k, i)), 8, true) + "00" + fit("8600000000011", 13, false) + fit("2", 2, true) + "\r\n";
-        total += kPriceCents * milli(k, i) / 1000;
-    }
-    return s + "300" + fit(std::to_string(total), 8, true) + " 0\r\n400\r\n";
-}
-
-std::string name(int k) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%05d", k);
-    return b;
-}
-
 // The places a receipt's file is in: archive, error folder, receipt folder.
 std::vector<fs::path> places(const fs::path& dir, int k) {
     std::vector<fs::path> out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         const std::string f = e.path().filename().string();
-        if (f.rfind(name(k) + ".", 0) == 0 && e.path().extension() != ".opis") out.push_back(e.path());
+        if (f.rfind(receiptName(k) + ".", 0) == 0 && e.path().extension() != ".opis") out.push_back(e.path());
     }
     return out;
 }
@@ -68,14 +44,14 @@ std::vector<fs::path> places(const fs::path& dir, int k) {
 bool thirdLineSent(const fs::path& dir, int k) {
     const std::string r = slurp(dir / "RacunUToku.dat");
     const auto red = r.find("\nRed=");
-    return r.rfind("Bon=" + name(k) + ".bon\n", 0) == 0 && red != std::string::npos && std::atoi(r.c_str() + red + 5) >= 3;
+    return r.rfind("Bon=" + receiptName(k) + ".bon\n", 0) == 0 && red != std::string::npos && std::atoi(r.c_str() + red + 5) >= 3;
 }
 
 // The device's journal holds receipt k, closed.
 bool closed(const fs::path& dir, int k) {
     const std::string journal = slurp(dir / "journal.txt");
     char q[24];
-    std::snprintf(q, sizeof q, " %lld.%03lld x", milli(k, 0) / 1000, milli(k, 0) % 1000);
+    std::snprintf(q, sizeof q, " %lld.%03lld x", breadMilli(k, 0) / 1000, breadMilli(k, 0) % 1000);
     const auto at = journal.find(q);
     return at != std::string::npos && journal.find("TOTAL", at) != std::string::npos;
 }
@@ -157,10 +133,10 @@ int main(int argc, char** argv) {
     int hangs = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 1; k <= receipts; ++k) {
-        const fs::path file = dir / "Bon" / (name(k) + ".bon");
-        std::ofstream(dir / "Bon" / (name(k) + ".tmp"), std::ios::binary) << receiptText(k);
+        const fs::path file = dir / "Bon" / (receiptName(k) + ".bon");
+        std::ofstream(dir / "Bon" / (receiptName(k) + ".tmp"), std::ios::binary) << breadReceipt(k);
         if (k == killClose) device->write("latency 300\n");  // time to kill after the device closed it
-        fs::rename(dir / "Bon" / (name(k) + ".tmp"), file);
+        fs::rename(dir / "Bon" / (receiptName(k) + ".tmp"), file);
         // Faults at a random moment inside the receipt.
         const int at = std::uniform_int_distribution<>(0, 600)(rng);
         std::vector<std::string> now;
@@ -202,7 +178,7 @@ int main(int argc, char** argv) {
             if (elapsed() > kHangSeconds * 1000) {
                 ++hangs;
                 std::cerr << "receipt " << k << " hangs; the bridge is restarted\n";
-                const fs::path dump = fs::temp_directory_path() / ("chaos-hang-" + name(k) + ".txt");
+                const fs::path dump = fs::temp_directory_path() / ("chaos-hang-" + receiptName(k) + ".txt");
                 std::ofstream(dump) << "== bridge\n"
                                     << bridge.output().substr(bridge.output().size() > 4000 ? bridge.output().size() - 4000 : 0)
                                     << "\n== device\n"

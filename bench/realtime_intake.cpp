@@ -46,11 +46,13 @@
 #include <thread>
 
 #include "process.h"
+#include "real_bench.h"
 #include "shop_folder.h"
 #include "wire.h"
 
 namespace fs = std::filesystem;
 using kestora::test::Process;
+using namespace kestora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -71,30 +73,6 @@ std::int64_t nowUs() {
 // 10 bits a byte at 57600 bit/s.
 double wireUs(std::size_t bytes) { return static_cast<double>(bytes) * 10 * 1e6 / 57600; }
 
-std::string fit(std::string s, std::size_t width, bool right) {
-    if (s.size() > width) s.resize(width);
-    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
-}
-
-// Ten lines of bread; the quantities tell the receipts apart in the journal.
-std::string receiptText(int k) {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    long long total = 0;
-    for (int i = 0; i < kLines; ++i) {
-        const long long milli = 1000 + 10LL * k + i;
-        s += "200" + fit("HLEB", 33, false) + fit(std::to_string(kPriceCents), 8, true) +
-             fit(std::to_string(milli), 8, true) + "00" + fit("8600000000011", 13, false) + fit("2", 2, true) + "\r\n";
-        total += kPriceCents * milli / 1000;
-    }
-    return s + "300" + fit(std::to_string(total), 8, true) + " 0\r\n400\r\n";
-}
-
-std::string name(int k) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%05d", k);
-    return b;
-}
-
 struct Stats {
     double median = 0, min = 0, max = 0;
 };
@@ -103,12 +81,6 @@ Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
-}
-
-std::string fixed(double v, int decimals) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.*f", decimals, v);
-    return b;
 }
 
 // One frame or answer as the simulator logged it.
@@ -326,11 +298,7 @@ public:
     void pump() {
         device.pump();
         bridge->drain();
-        for (std::size_t ask; (ask = bridge->output.find("Izbor:\n", answered_)) != std::string::npos;) {
-            answered_ = ask + 7;
-            ++dialogs;
-            bridge->write("1\n");
-        }
+        dialogs += answerFirstButton(*bridge, answered_);
     }
     void idle(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -380,10 +348,10 @@ public:
 
     // Written under another name, then renamed in; returns the moment of the
     // rename (µs, just before it).
-    void write(int k) { std::ofstream(dir / "Bon" / (name(k) + ".tmp"), std::ios::binary) << receiptText(k); }
+    void write(int k) { std::ofstream(dir / "Bon" / (receiptName(k) + ".tmp"), std::ios::binary) << breadReceipt(k); }
     std::int64_t drop(int k) {
         const std::int64_t t = nowUs();
-        fs::rename(dir / "Bon" / (name(k) + ".tmp"), dir / "Bon" / (name(k) + ".bon"));
+        fs::rename(dir / "Bon" / (receiptName(k) + ".tmp"), dir / "Bon" / (receiptName(k) + ".bon"));
         return t;
     }
 
@@ -441,7 +409,7 @@ int main(int argc, char** argv) {
     // A first receipt makes the archive's dated folder and warms everything up.
     shop.write(0);
     shop.drop(0);
-    for (int waited = 0; waited < 30000 && fs::exists(shop.dir / "Bon" / (name(0) + ".bon")); waited += 5) shop.idle(5);
+    for (int waited = 0; waited < 30000 && fs::exists(shop.dir / "Bon" / (receiptName(0) + ".bon")); waited += 5) shop.idle(5);
     if (!shop.watch()) {
         std::cerr << "the first receipt was not archived\n" << shop.bridge->output;
         return 1;
@@ -493,7 +461,7 @@ int main(int argc, char** argv) {
         shop.idle(std::uniform_int_distribution<>(50, 150)(rng));
         const std::string key = "bench-" + std::to_string(k);
         const std::int64_t t0 = nowUs();
-        if (http("POST", "/api/v1/receipts", receiptText(200 + k), key).find(" 202 ") == std::string::npos) {
+        if (http("POST", "/api/v1/receipts", breadReceipt(200 + k), key).find(" 202 ") == std::string::npos) {
             std::cerr << "receipt " << key << " was not taken over HTTP\n";
             return 1;
         }

@@ -22,35 +22,17 @@
 
 #include "articles/article_table.h"
 #include "process.h"
+#include "real_bench.h"
 #include "shop_folder.h"
 
 namespace fs = std::filesystem;
 using kestora::test::Process;
+using namespace kestora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kModel = 1, kLines = 10;
-
-std::string fit(std::string s, std::size_t width, bool right) {
-    if (s.size() > width) s.resize(width);
-    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
-}
-
-// Ten lines of bread, paid in cash.
-std::string receiptText() {
-    std::string s = "100101220260930ABCDEFG01\r\n";
-    for (int i = 0; i < kLines; ++i)
-        s += "200" + fit("HLEB", 33, false) + fit("4500", 8, true) + fit("1000", 8, true) + "00" +
-             fit("8600000000011", 13, false) + fit("2", 2, true) + "\r\n";
-    return s + "300" + fit("45000", 8, true) + " 0\r\n400\r\n";
-}
-
-std::string fixed(double v, int decimals) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.*f", decimals, v);
-    return b;
-}
 
 // CPU ns and context switches of all threads of a process.
 struct Usage {
@@ -142,11 +124,7 @@ struct Shop {
     void pump() {
         device->drain();
         bridge->drain();
-        for (std::size_t ask; (ask = bridge->output.find("Izbor:\n", answered_)) != std::string::npos;) {
-            answered_ = ask + 7;
-            ++dialogs;
-            bridge->write("1\n");
-        }
+        dialogs += answerFirstButton(*bridge, answered_);
     }
     void idle(int ms) {
         for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
@@ -156,15 +134,11 @@ struct Shop {
     }
     // Receipts written under hidden names, then renamed in at once.
     void drop(int first, int count) {
-        const std::string text = receiptText();
+        const std::string text = breadReceipt(0);
         for (int k = first; k < first + count; ++k) std::ofstream(dir / "Bon" / ("." + name(k))) << text;
         for (int k = first; k < first + count; ++k) fs::rename(dir / "Bon" / ("." + name(k)), dir / "Bon" / name(k));
     }
-    static std::string name(int k) {
-        char b[24];
-        std::snprintf(b, sizeof b, "%05d.bon", k);
-        return b;
-    }
+    static std::string name(int k) { return receiptName(k) + ".bon"; }
     // Waits until count files are in the archive's day folder.
     bool archived(std::size_t count, int ms = 120000) {
         for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
