@@ -30,23 +30,9 @@ public:
     Db(const fs::path& file, int flags) : SqliteDb(file, flags, "Baza artikala") {}
 };
 
-class Stmt {
+class Stmt : public SqliteStatement {
 public:
-    Stmt(Db& db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr) != SQLITE_OK) db.fail();
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    sqlite3_stmt* get() const { return s_; }
-    // True while a row is available.
-    bool step() {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) db_.fail();
-        return false;
-    }
+    using SqliteStatement::SqliteStatement;
     void run() {
         step();
         sqlite3_reset(s_);
@@ -64,13 +50,6 @@ public:
     void integer(int i, const std::optional<int>& v) { check(v ? sqlite3_bind_int(s_, i, *v) : sqlite3_bind_null(s_, i)); }
     void real(int i, const std::optional<double>& v) { check(v ? sqlite3_bind_double(s_, i, *v) : sqlite3_bind_null(s_, i)); }
     void rowid(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) db_.fail();
-    }
-    Db& db_;
-    sqlite3_stmt* s_ = nullptr;
 };
 
 constexpr const char* kCreate =

@@ -40,4 +40,31 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// One prepared statement of an open file; a failure throws as the file does.
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteDb& db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr) != SQLITE_OK) db.fail();
+    }
+    ~SqliteStatement() { sqlite3_finalize(s_); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    sqlite3_stmt* get() const { return s_; }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) db_.fail();
+        return false;
+    }
+
+protected:
+    void check(int rc) {
+        if (rc != SQLITE_OK) db_.fail();
+    }
+    SqliteDb& db_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
 }  // namespace kestora

@@ -7,14 +7,9 @@ namespace kestora {
 
 namespace {
 
-class Query {
+class Query : public SqliteStatement {
 public:
-    Query(SqliteDb& db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr) != SQLITE_OK) db.fail();
-    }
-    ~Query() { sqlite3_finalize(s_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
+    using SqliteStatement::SqliteStatement;
     Query& bind(int i, const std::string& v) {
         sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
@@ -23,21 +18,12 @@ public:
         sqlite3_bind_int64(s_, i, v);
         return *this;
     }
-    bool row() {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) db_.fail();
-        return false;
-    }
+    bool row() { return step(); }
     std::string text(int i) const {
         const auto* t = sqlite3_column_text(s_, i);
         return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : "";
     }
     long long whole(int i) const { return sqlite3_column_int64(s_, i); }
-
-private:
-    SqliteDb& db_;
-    sqlite3_stmt* s_ = nullptr;
 };
 
 constexpr const char* kColumns = "key, command, digest, name, state, number, archive, errors, at";
